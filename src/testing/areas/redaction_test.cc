@@ -7,6 +7,7 @@
 #include <google/protobuf/any.pb.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/fs/file.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
@@ -27,6 +26,7 @@
 #include "base/log/text_handler.h"
 #include "cli/api/edit/edit.h"
 #include "cli/config/sdk_log_handler.h"
+#include "cli/input/decode/doc_node.h"
 #include "cli/input/decode/input.h"
 #include "cli/output/format/outputformat.h"
 #include "sdk/fake_reader_test.h"
@@ -37,7 +37,6 @@
 #include "sdk/services/client.h"
 #include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/operation.pb.h"
-#include "sdk/proto/fieldmask/mask/mask.h"
 #include "testing/areas/schema.h"
 #include "testing/areas/tree.h"
 
@@ -320,59 +319,104 @@ TEST(AreaRedaction, EveryMarkedFieldIsHiddenWhereverItShowsUp) {
   EXPECT_GT(types, 0);
 }
 
-// The marked fields a JSON document of the type holds, as paths.
-void MarkedKeys(const nlohmann::json& value, const pb::Descriptor& type, const std::string& at,
-                std::vector<std::string>& out) {
-  if (!value.is_object()) return;
-  for (const auto& [key, member] : value.items()) {
+// Output-only, as the schema marks it (either marking): the service fills
+// the field, and an update never sets it.
+bool OutputOnly(const FD& f) {
+  for (int b : f.options().GetRepeatedExtension(field_behavior)) {
+    if (b == OUTPUT_ONLY || b == PUBLIC_OUTPUT_ONLY) return true;
+  }
+  return false;
+}
+
+// The marked fields the type reaches outside every output-only field,
+// where the user may set them.
+void UserSettable(const pb::Descriptor& type, std::set<const pb::Descriptor*>& seen, std::set<const FD*>& out) {
+  if (!seen.insert(&type).second) return;
+  for (int i = 0; i < type.field_count(); ++i) {
+    const FD& f = *type.field(i);
+    if (OutputOnly(f)) continue;
+    if (Marked(f)) out.insert(&f);
+    if (f.message_type() != nullptr) UserSettable(*f.message_type(), seen, out);
+  }
+}
+
+// Clears, in a filled message, the marked fields the service reports (those
+// output-only or under an output-only field) and collects the secrets they
+// held.
+void ClearReported(pb::Message& m, bool inOutput, const std::vector<std::string>& secrets,
+                   std::set<std::string>& reported) {
+  const pb::Reflection& r = *m.GetReflection();
+  std::vector<const FD*> set;
+  r.ListFields(m, &set);
+  for (const FD* f : set) {
+    const bool output = inOutput || OutputOnly(*f);
+    if (output && Marked(*f)) {
+      auto only = New(*m.GetDescriptor());
+      only->CopyFrom(m);
+      for (const FD* other : set) {
+        if (other != f) only->GetReflection()->ClearField(only.get(), other);
+      }
+      const std::string text = only->DebugString();
+      for (const auto& s : secrets) {
+        if (text.find(s) != std::string::npos) reported.insert(s);
+      }
+      r.ClearField(&m, f);
+      continue;
+    }
+    if (f->cpp_type() != FD::CPPTYPE_MESSAGE) continue;
+    if (!f->is_repeated()) {
+      ClearReported(*r.MutableMessage(&m, f), output, secrets, reported);
+      continue;
+    }
+    for (int n = 0; n < r.FieldSize(m, f); ++n) {
+      ClearReported(*r.MutableRepeatedMessage(&m, f, n), output, secrets, reported);
+    }
+  }
+}
+
+// The marked keys a document of the type holds in output-only places where
+// the type gives the user no way to set them, as paths.
+void ReportedKeys(const inputdecode::DocNode& node, const pb::Descriptor& type, bool inOutput,
+                  const std::set<const FD*>& settable, const std::string& at, std::vector<std::string>& out) {
+  using Kind = inputdecode::DocNode::Kind;
+  if (node.kind != Kind::kMapping) return;
+  for (size_t i = 0; i < node.keys.size(); ++i) {
+    const std::string& key = node.keys[i].text;
+    const inputdecode::DocNode& member = node.items[i];
     const FD* f = type.FindFieldByName(key);
     if (f == nullptr) continue;
-    if (Marked(*f)) {
-      out.push_back(at + key);
-      continue;
-    }
+    const bool output = inOutput || OutputOnly(*f);
+    if (output && Marked(*f) && !settable.contains(f)) out.push_back(at + key);
     const FD* element = f->is_map() ? f->message_type()->map_value() : f;
     if (element->message_type() == nullptr) continue;
-    if (f->is_map() && member.is_object()) {
-      for (const auto& [k, v] : member.items()) MarkedKeys(v, *element->message_type(), at + key + "." + k + ".", out);
-    } else if (f->is_repeated() && member.is_array()) {
-      for (const auto& v : member) MarkedKeys(v, *element->message_type(), at + key + "[].", out);
+    if (f->is_map() && member.kind == Kind::kMapping) {
+      for (size_t k = 0; k < member.keys.size(); ++k) {
+        ReportedKeys(member.items[k], *element->message_type(), output, settable,
+                     at + key + "." + member.keys[k].text + ".", out);
+      }
+    } else if (f->is_repeated() && member.kind == Kind::kSequence) {
+      for (const auto& item : member.items) {
+        ReportedKeys(item, *element->message_type(), output, settable, at + key + "[].", out);
+      }
     } else {
-      MarkedKeys(member, *element->message_type(), at + key + ".", out);
+      ReportedKeys(member, *element->message_type(), output, settable, at + key + ".", out);
     }
   }
 }
 
-// The marked fields a reset mask over the type names, as paths.
-void MarkedPaths(const mask::Mask& m, const pb::Descriptor& type, const std::string& at,
-                 std::vector<std::string>& out) {
-  for (const auto& [key, sub] : m.FieldParts) {
-    const FD* f = type.FindFieldByName(key);
-    if (sub == nullptr || f == nullptr) continue;
-    if (Marked(*f)) {
-      out.push_back(at + key);
-      continue;
-    }
-    const FD* element = f->is_map() ? f->message_type()->map_value() : f;
-    if (element->message_type() == nullptr) continue;
-    if (f->is_repeated()) {
-      if (sub->Any) MarkedPaths(*sub->Any, *element->message_type(), at + key + ".*.", out);
-    } else {
-      MarkedPaths(*sub, *element->message_type(), at + key + ".", out);
-    }
-  }
-}
-
-// Every edit command's document leaves out each field the schema marks,
-// set or not, in both forms that read back; and the update made from the
-// document as saved names none of them in its reset mask, so that what the
-// document left out keeps its stored value.
-TEST(AreaRedaction, EditDocumentsLeaveSecretsOutAndTheirUpdatesKeepThem) {
+// Every edit command's document, in both forms that read back, holds none
+// of the secrets the service reports: their values are gone, and so are
+// their keys where the type has no place for the user to set them. Every
+// other secret, in lists and map values too, stands in the document and
+// reads back from it into the update request unchanged, so the complete
+// update sends it back.
+TEST(AreaRedaction, EditDocumentsLeaveReportedSecretsOutAndSendTheUsersBack) {
   const GeneratedTree& tree = TheGeneratedTree();
   Filler reach;
   cli::OutputFormat yaml, json;
   ASSERT_FALSE(json.Set("json"));
   int checked = 0;
+  size_t reportedSeen = 0, userSetSeen = 0;
   for (const ServiceCommands& s : tree.services) {
     const bool edits = std::any_of(s.extras.begin(), s.extras.end(),
                                    [](const command::Command* c) { return c->Name() == "edit"; });
@@ -388,32 +432,48 @@ TEST(AreaRedaction, EditDocumentsLeaveSecretsOutAndTheirUpdatesKeepThem) {
     auto read = New(resource);
     filler.Fill(*read);
     ASSERT_FALSE(filler.secrets.empty());
+    auto expected = New(resource);
+    expected->CopyFrom(*read);
+    std::set<std::string> reported;
+    ClearReported(*expected, false, filler.secrets, reported);
+    reportedSeen += reported.size();
+    userSetSeen += filler.secrets.size() - reported.size();
+    std::set<const FD*> settable;
+    std::set<const pb::Descriptor*> seen;
+    UserSettable(resource, seen, settable);
 
-    auto asYAML = edit::Document(*read, yaml);
-    auto asJSON = edit::Document(*read, json);
-    ASSERT_TRUE(asYAML.ok() && asJSON.ok()) << (asYAML.ok() ? asJSON.error() : asYAML.error()).Message();
-    EXPECT_EQ(Leaks(*asYAML + *asJSON, filler.secrets), "") << *asYAML;
-    std::vector<std::string> keys;
-    MarkedKeys(nlohmann::json::parse(*asJSON), resource, "", keys);
-    EXPECT_TRUE(keys.empty()) << ::testing::PrintToString(keys) << "\n" << *asJSON;
+    for (const cli::OutputFormat* format : {&yaml, &json}) {
+      const std::string& kind = format->Kind();
+      SCOPED_TRACE(kind);
+      auto document = edit::Document(*read, *format);
+      ASSERT_TRUE(document.ok()) << document.error().Message();
+      EXPECT_EQ(Leaks(*document, {reported.begin(), reported.end()}), "") << *document;
+      auto parsed =
+          kind == "json" ? inputdecode::ParseJSONDocument(*document) : inputdecode::ParseYAMLDocument(*document);
+      ASSERT_TRUE(parsed.ok()) << parsed.error().Message();
+      std::vector<std::string> keys;
+      ReportedKeys(*parsed, resource, false, settable, "", keys);
+      EXPECT_TRUE(keys.empty()) << ::testing::PrintToString(keys) << "\n" << *document;
 
-    // The document as saved, read back as the edit reads it, and sent.
-    auto saved = New(resource);
-    ASSERT_FALSE((inputdecode::Input{*asYAML, "external editor", "yaml"}.Unmarshal(saved.get()))) << *asYAML;
-    auto update = New(request);
-    for (const char* name : {"metadata", "spec"}) {
-      const FD* to = request.FindFieldByName(name);
-      const FD* from = resource.FindFieldByName(name);
-      if (to == nullptr || from == nullptr || to->message_type() != from->message_type()) continue;
-      update->GetReflection()->MutableMessage(update.get(), to)->CopyFrom(saved->GetReflection()->GetMessage(*saved, from));
+      // The document as saved, read back as the edit reads it, and sent.
+      auto saved = New(resource);
+      ASSERT_FALSE((inputdecode::Input{*document, "external editor", kind}.Unmarshal(saved.get()))) << *document;
+      auto update = New(request);
+      for (const char* name : {"metadata", "spec"}) {
+        const FD* to = request.FindFieldByName(name);
+        const FD* from = resource.FindFieldByName(name);
+        if (to == nullptr || from == nullptr || to->message_type() != from->message_type()) continue;
+        pb::Message& sent = *update->GetReflection()->MutableMessage(update.get(), to);
+        sent.CopyFrom(saved->GetReflection()->GetMessage(*saved, from));
+        const pb::Message& want = expected->GetReflection()->GetMessage(*expected, from);
+        EXPECT_TRUE(pb::util::MessageDifferencer::Equals(sent, want))
+            << name << " sent: " << sent.ShortDebugString() << "\nas read: " << want.ShortDebugString();
+      }
     }
-    auto resetMask = edit::UpdateResetMask(*update);
-    ASSERT_TRUE(resetMask.ok()) << resetMask.error().Message();
-    std::vector<std::string> paths;
-    MarkedPaths(**resetMask, request, "", paths);
-    EXPECT_TRUE(paths.empty()) << ::testing::PrintToString(paths) << " in " << (*resetMask)->String();
   }
   EXPECT_GT(checked, 3);
+  EXPECT_GT(reportedSeen, 0u);
+  EXPECT_GT(userSetSeen, 0u);
 }
 
 // A debug log written the way the CLI writes its log file: the request

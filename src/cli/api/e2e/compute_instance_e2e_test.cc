@@ -15,6 +15,7 @@
 
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
+#include "tarvix/compute/v1/instance_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
 #include "cli/api/e2e/e2e_testing.h"
@@ -304,23 +305,29 @@ TEST_F(ComputeInstanceE2E, EditSendsTheEditedDocument) {
   }
 }
 
-// The edit document leaves out the fields the schema marks secret, here the
-// instance's cloud-init data, in every form that can be read back. Left out,
-// the data keeps its stored value: the update neither carries it nor names
-// it in its reset mask. Written back into the document, it is sent.
-TEST_F(ComputeInstanceE2E, EditLeavesSecretFieldsOutAndKeepsThem) {
+// Cloud-init data is a secret the user sets: the edit document holds it as
+// stored, in both forms that read back, and the complete update sends it
+// back, so an edit of another field keeps it. Changed in the document, the
+// new value is sent; taken out of it, the update's reset mask (the client's
+// own, naming every unset field) clears it. The diff shows none of it.
+TEST_F(ComputeInstanceE2E, EditSendsUserSetSecretsBackWithTheCompleteUpdate) {
   const std::string stored = "#cloud-config\npassword: stored-secret-2718\n";
+  const std::string storedYAML = "  cloud_init_user_data: |\n    #cloud-config\n    password: stored-secret-2718\n";
+  const std::string storedJSON = R"("cloud_init_user_data": "#cloud-config\npassword: stored-secret-2718\n")";
   struct Case {
     std::string name, format;
     std::string edit;  // sed script of the editor
     std::string diffShows;
-    std::string want;  // the cloud-init data afterwards
+    std::string wantName, want;  // the instance's name and cloud-init data afterwards
   };
   const std::vector<Case> cases = {
-      {"yaml, left out", "yaml", "s/name: old/name: edited/", "+  name: edited", stored},
-      {"json, left out", "json", "s/\"name\": \"old\"/\"name\": \"edited\"/", "+    \"name\": \"edited\"", stored},
-      {"yaml, written back", "yaml", "s/^  hostname: host-old$/  hostname: host-old\\n  cloud_init_user_data: fresh/",
-       "Only hidden values change.", "fresh"},
+      {"yaml, another field edited", "yaml", "s/name: old/name: edited/", "+  name: edited", "edited", stored},
+      {"json, another field edited", "json", "s/\"name\": \"old\"/\"name\": \"edited\"/", "+    \"name\": \"edited\"",
+       "edited", stored},
+      {"yaml, the data changed", "yaml", "/^  cloud_init_user_data:/,/^    password:/c\\  cloud_init_user_data: fresh",
+       "Only hidden values change.", "old", "fresh"},
+      {"json, the data taken out", "json", "/\"cloud_init_user_data\":/d", "+    \"cloud_init_user_data\": \"\"",
+       "old", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,17 +345,25 @@ TEST_F(ComputeInstanceE2E, EditLeavesSecretFieldsOutAndKeepsThem) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::ifstream in(copy);
     const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(contains(document, "host-old")) << document;
-    EXPECT_FALSE(contains(document, "cloud_init_user_data")) << document;
-    EXPECT_FALSE(contains(document, "stored-secret-2718")) << document;
+    EXPECT_TRUE(contains(document, c.format == "yaml" ? storedYAML : storedJSON)) << document;
     const std::string diff = r.out.substr(0, r.out.find("Do you want to perform this update?"));
     EXPECT_TRUE(contains(diff, c.diffShows)) << diff;
     EXPECT_FALSE(contains(diff + r.err, "stored-secret-2718")) << diff << r.err;
-    EXPECT_FALSE(contains(lastResetMask(kUpdate), "cloud_init_user_data")) << lastResetMask(kUpdate);
+
+    auto updates = cloud_->CallsTo(kUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    compute::v1::UpdateInstanceRequest sent;
+    ASSERT_TRUE(sent.ParseFromString(updates[0].requestBytes));
+    EXPECT_EQ(sent.spec().cloud_init_user_data(), c.want);
+    // One reset mask, the complete update's: it names the data only where
+    // the document left it unset.
+    const auto masks = updates[0].Values("x-resetmask");
+    ASSERT_EQ(masks.size(), 1u) << ::testing::PrintToString(masks);
+    EXPECT_EQ(contains(masks[0], "cloud_init_user_data"), c.want.empty()) << masks[0];
     auto kept = cloud_->State().Resource(id);
     ASSERT_NE(kept, nullptr);
     const auto& after = dynamic_cast<const compute::v1::Instance&>(*kept);
-    EXPECT_EQ(after.metadata().name(), c.want == stored ? "edited" : "old");
+    EXPECT_EQ(after.metadata().name(), c.wantName);
     EXPECT_EQ(after.spec().cloud_init_user_data(), c.want);
   }
 }

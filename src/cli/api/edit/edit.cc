@@ -9,6 +9,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/env/env.h"
@@ -31,6 +34,7 @@
 #include "cli/input/positional_args.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/output/diff/confirm_update.h"
+#include "cli/output/filters/filters.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/output/marshal/marshal.h"
 #include "cli/output/marshal/proto_json.h"
@@ -38,10 +42,7 @@
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
-#include "sdk/metadata/metadata.h"
 #include "sdk/operations/operation.h"
-#include "sdk/proto/fieldmask/grpcheader/reset_mask_header.h"
-#include "sdk/proto/fieldmask/protobuf/reset_mask.h"
 #include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
@@ -103,36 +104,55 @@ std::string namePrefix(const Message& resource) {
   return editor::SafeFileNamePart(id) + "-";
 }
 
-// Clears every value the schema marks secret, at any depth (list items and
-// map values included), for the forms of the document that show only what
-// is set.
-void clearSecrets(Message& m) {
+// Clears the secrets the service reports (sensitive values that are output
+// only, or inside an output-only message): the edit document is a file on
+// disk, and they are never sent back. Secrets the user sets stay, so that
+// the update still carries them.
+void dropReportedSecrets(Message& m, bool inOutput) {
   using FD = google::protobuf::FieldDescriptor;
   const google::protobuf::Reflection* r = m.GetReflection();
   std::vector<const FD*> set;
   r->ListFields(m, &set);
   for (const FD* f : set) {
-    if (redact::IsSecretField(*f)) {
+    const bool output = inOutput || filters::IsOutputOnly(f);
+    if (output && redact::IsSecretField(*f)) {
       r->ClearField(&m, f);
       continue;
     }
-    if (f->cpp_type() != FD::CPPTYPE_MESSAGE || !redact::HoldsSecretField(*f->message_type())) continue;
+    if (f->cpp_type() != FD::CPPTYPE_MESSAGE) continue;
     if (!f->is_repeated()) {
-      clearSecrets(*r->MutableMessage(&m, f));
+      dropReportedSecrets(*r->MutableMessage(&m, f), output);
       continue;
     }
-    for (int i = 0; i < r->FieldSize(m, f); ++i) clearSecrets(*r->MutableRepeatedMessage(&m, f, i));
+    for (int i = 0; i < r->FieldSize(m, f); ++i) dropReportedSecrets(*r->MutableRepeatedMessage(&m, f, i), output);
   }
 }
 
-// The update's context, carrying its reset mask.
-Result<Context> withResetMask(const Context& ctx, const Message& request) {
-  auto resetMask = UpdateResetMask(request);
-  if (!resetMask.ok()) return resetMask.error();
-  // The mask names fields and wildcards only, which a header always carries.
-  auto header = grpcheader::MaskHeader(grpcheader::kResetMaskHeader, **resetMask);
-  if (!header.ok()) return clierrors::NewInternalError(header.error());
-  return metadata::AppendOutgoing(ctx, header->first, header->second);
+// The secret fields that only the service fills in resources of the type:
+// every place the type reaches them (through messages, lists and map
+// values) is output-only or under an output-only field. A secret field
+// also reached where the user sets it is not one of them.
+std::unordered_set<const google::protobuf::FieldDescriptor*> reportedOnlySecrets(
+    const google::protobuf::Descriptor& resource) {
+  using FD = google::protobuf::FieldDescriptor;
+  using Reach = std::pair<const google::protobuf::Descriptor*, bool>;  // a type, and whether under output
+  std::set<Reach> seen{{&resource, false}};
+  std::vector<Reach> pending{{&resource, false}};
+  std::unordered_set<const FD*> reported, userSet;
+  while (!pending.empty()) {
+    const auto [type, inOutput] = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FD* f = type->field(i);
+      const bool output = inOutput || filters::IsOutputOnly(f);
+      if (redact::IsSecretField(*f)) (output ? reported : userSet).insert(f);
+      // A map's entry type leads on to its values.
+      const google::protobuf::Descriptor* next = f->message_type();
+      if (next != nullptr && seen.insert({next, output}).second) pending.push_back({next, output});
+    }
+  }
+  std::erase_if(reported, [&](const FD* f) { return userSet.contains(f); });
+  return reported;
 }
 
 // A new update request holding the edited resource's metadata and spec.
@@ -256,24 +276,20 @@ Error run(Command& cmd, const Args& args, State& st) {
         if (!proceed.ok()) return KeptCopy(cmd, proceed.error(), path);
         if (!*proceed) return KeptCopy(cmd, nullptr, path);
       }
-      auto updateCtx = withResetMask(ctx, *sent);
-      if (!updateCtx.ok()) return KeptCopy(cmd, updateCtx.error(), path);
-      if (Error err = diff::ConfirmUpdate(*updateCtx, cmd, **current, *sent, true, true)) {
-        return KeptCopy(cmd, err, path);
-      }
+      if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
       logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
       Error callErr;
       const std::string updateOutput(st.update->output_type()->full_name());
       if (updateOutput == kOperationType) {
-        auto started = client.InvokeOperation(*updateCtx, opending::MethodPath(*st.update), *sent);
+        auto started = client.InvokeOperation(ctx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) op = *started;
         callErr = started.ok() ? Error() : started.error();
       } else if (updateOutput == kAlphaOperationType) {
-        auto started = client.InvokeAlphaOperation(*updateCtx, opending::MethodPath(*st.update), *sent);
+        auto started = client.InvokeAlphaOperation(ctx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) alphaOp = *started;
         callErr = started.ok() ? Error() : started.error();
       } else {
-        auto response = opending::Call(*updateCtx, client, *st.update, *sent);
+        auto response = opending::Call(ctx, client, *st.update, *sent);
         if (response.ok()) plainResponse = std::move(*response);
         callErr = response.ok() ? Error() : response.error();
       }
@@ -317,20 +333,18 @@ Error run(Command& cmd, const Args& args, State& st) {
 Result<std::string> Document(const Message& resource, const cli::OutputFormat& format) {
   std::unique_ptr<Message> shown(resource.New());
   shown->CopyFrom(resource);
-  clearSecrets(*shown);
+  dropReportedSecrets(*shown, false);
   const std::string& kind = format.Kind();
   if (kind != "json" && kind != "yaml") return output::MarshalOutput(*shown, true, format);
-  // The forms that show unset fields leave the secret ones out by name too.
-  const marshal::ProtoJSONOptions options{.emitUnpopulated = true, .leaveOut = redact::IsSecretField};
+  // The forms that show unset fields leave out by name the secrets only the
+  // service fills, rather than show them emptied.
+  const auto reported = reportedOnlySecrets(*resource.GetDescriptor());
+  const marshal::ProtoJSONOptions options{
+      .emitUnpopulated = true,
+      .leaveOut = [&reported](const google::protobuf::FieldDescriptor& f) { return reported.contains(&f); }};
   auto text = kind == "json" ? marshal::marshalJSON(*shown, options) : marshal::marshalYAML(*shown, options);
   if (!text.ok()) return clierrors::NewInternalError(text.error());
   return text;
-}
-
-Result<std::shared_ptr<mask::Mask>> UpdateResetMask(const Message& request) {
-  auto resetMask = fieldmask::ResetMaskFromMessage(&request, {fieldmask::KeepingUnset(redact::IsSecretField)});
-  if (!resetMask.ok()) return clierrors::NewInternalError(resetMask.error());
-  return std::move(*resetMask);
 }
 
 Error KeptCopy(Command& cmd, const Error& err, const std::string& path) {

@@ -1,11 +1,9 @@
 // The edit commands of a generated service: `edit [id]` (with the service's
 // Get) and `edit-by-name` (with GetByName) read the resource, open it in the
 // user's editor, show the diff of the saved document and send its metadata
-// and spec with the service's Update, which replaces them whole but for the
-// secret fields the document left out.
+// and spec with the service's Update, which replaces them whole.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,6 @@ class Message;
 namespace tarvix::cli {
 class OutputFormat;
 }  // namespace tarvix::cli
-namespace tarvix::mask {
-struct Mask;
-}  // namespace tarvix::mask
 namespace tarvix::schemadocs {
 struct ServiceShape;
 }  // namespace tarvix::schemadocs
@@ -35,15 +30,14 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
                                    const std::vector<std::string>& skipped = {});
 
 // The document the editor opens: the resource in the format, with its unset
-// fields shown, and without the fields the schema marks secret, set or not
-// (the document is a file on disk). Failures are InternalErrors.
+// fields shown, and without the secrets the service reports (output-only
+// ones, or under an output-only field): the document is a file on disk, and
+// they are never sent back. The JSON and YAML forms leave such a field out
+// by name where the type has it nowhere else; the other forms, and a field
+// the user may also set elsewhere, show it cleared. Secrets the user sets
+// stay, so that the complete update carries them back. Failures are
+// InternalErrors.
 Result<std::string> Document(const google::protobuf::Message& resource, const cli::OutputFormat& format);
-
-// The reset mask of the update made from an edited document: every field the
-// request leaves unset, but for those the schema marks secret. The document
-// showed none of them, so an absent one keeps what the service holds; one
-// the user writes back is sent. Failures are InternalErrors.
-Result<std::shared_ptr<mask::Mask>> UpdateResetMask(const google::protobuf::Message& request);
 
 // "A copy of your changes has been stored to %q" when the file at path
 // still exists; returns err unchanged.

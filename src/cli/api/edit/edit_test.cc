@@ -1,6 +1,7 @@
 #include "cli/api/edit/edit.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include "cli/api/runhooks/validate_only.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
+#include "cli/input/decode/input.h"
+#include "cli/output/format/outputformat.h"
+#include "tarvix/edittest/v1/vault.pb.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
 
 namespace tarvix::edit {
@@ -231,6 +235,62 @@ TEST(EditCommandTest, ValidateOnlySendsNothing) {
     EXPECT_TRUE(env.cloud.fake->Calls().empty()) << c.name;
   }
   runhooks::SetRequestValidator(nullptr);
+}
+
+// The document leaves out the secrets the service reports and keeps the
+// ones the user sets: the issued PIN and the access token, which the user
+// sets nowhere, lose their keys; an entry's value and a chain's link key,
+// which the user sets in the spec, keep theirs, emptied in the status.
+// Read back, the document gives the resource without the reported secrets.
+TEST(EditDocumentTest, LeavesOutTheSecretsTheServiceReports) {
+  namespace v = edittest::v1;
+  v::Vault vault;
+  v::VaultSpec& spec = *vault.mutable_spec();
+  spec.set_password("user-password");
+  spec.add_entries()->set_value("user-entry");
+  (*spec.mutable_by_name())["k"].set_value("user-map-value");
+  spec.set_issued_pin("reported-pin");
+  spec.mutable_chain()->set_link_key("user-link-outer");
+  spec.mutable_chain()->mutable_next()->set_link_key("user-link");
+  v::VaultStatus& status = *vault.mutable_status();
+  status.set_access_token("reported-token");
+  status.add_reported()->set_value("reported-entry");
+  status.mutable_chain()->mutable_next()->set_link_key("reported-link");
+  status.set_state("ACTIVE");
+  v::Vault want = vault;
+  want.mutable_spec()->clear_issued_pin();
+  want.mutable_status()->clear_access_token();
+  want.mutable_status()->mutable_reported(0)->clear_value();
+  want.mutable_status()->mutable_chain()->mutable_next()->clear_link_key();
+
+  struct Case {
+    std::string format;
+    bool readsBack;
+    std::vector<std::string> shown, notShown;
+  };
+  const std::vector<std::string> userSet = {"user-password", "user-entry", "user-map-value", "user-link-outer",
+                                            "user-link", "ACTIVE"};
+  const std::vector<std::string> reported = {"reported-pin", "reported-token", "reported-entry", "reported-link"};
+  const Case cases[] = {
+      {"yaml", true, {"\n      value: \"\"\n", "\n      link_key: \"\"\n"}, {"issued_pin", "access_token"}},
+      {"json", true, {"\"value\": \"\"", "\"link_key\": \"\""}, {"issued_pin", "access_token"}},
+      {"text", false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    cli::OutputFormat format;
+    ASSERT_FALSE(format.Set(c.format));
+    auto document = Document(vault, format);
+    ASSERT_TRUE(document.ok()) << document.error().Message();
+    for (const auto& part : userSet) EXPECT_NE(document->find(part), std::string::npos) << part << "\n" << *document;
+    for (const auto& part : c.shown) EXPECT_NE(document->find(part), std::string::npos) << part << "\n" << *document;
+    for (const auto& part : reported) EXPECT_EQ(document->find(part), std::string::npos) << part << "\n" << *document;
+    for (const auto& part : c.notShown) EXPECT_EQ(document->find(part), std::string::npos) << part << "\n" << *document;
+    if (!c.readsBack) continue;
+    v::Vault saved;
+    ASSERT_FALSE((inputdecode::Input{*document, "external editor", c.format}.Unmarshal(&saved))) << *document;
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(saved, want)) << saved.ShortDebugString();
+  }
 }
 
 TEST(EditCommandTest, Shape) {

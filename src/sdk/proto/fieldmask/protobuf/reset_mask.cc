@@ -52,7 +52,6 @@ Error collect(const Message& message, Mask& m, const MaskOptions& options, int d
     const FieldDescriptor* field = descriptor->field(i);
     bool set = internal::IsSet(message, field);
     if (shouldSkipImmutable(field, set, options)) continue;
-    if (!set && options.keepUnset && options.keepUnset(*field)) continue;
     MaskPtr& slot = m.FieldParts[field->name()];
     MaskPtr entry = slot ? slot : mask::New();
     bool store = true;
@@ -86,10 +85,6 @@ Error collect(const Message& message, Mask& m, const MaskOptions& options, int d
 
 MaskOption WithImmutables() {
   return [](MaskOptions& o) { o.immutables = true; };
-}
-
-MaskOption KeepingUnset(std::function<bool(const google::protobuf::FieldDescriptor&)> keep) {
-  return [keep = std::move(keep)](MaskOptions& o) { o.keepUnset = keep; };
 }
 
 Result<mask::MaskPtr> ResetMaskFromMessage(const google::protobuf::Message* message,

@@ -12,7 +12,6 @@
 #include "sdk/proto/fieldmask/mask/mask.h"
 
 namespace google::protobuf {
-class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -21,14 +20,10 @@ namespace tarvix::fieldmask {
 struct MaskOptions {
   // Name IMMUTABLE fields like any other.
   bool immutables = false;
-  // Unset fields for which this holds are not named: the update leaves
-  // their stored values as they are.
-  std::function<bool(const google::protobuf::FieldDescriptor&)> keepUnset = nullptr;
 };
 using MaskOption = std::function<void(MaskOptions&)>;
 
 MaskOption WithImmutables();
-MaskOption KeepingUnset(std::function<bool(const google::protobuf::FieldDescriptor&)> keep);
 
 // A null message gives a null mask and no error. Lists and maps of messages
 // get a wildcard naming the fields that are empty in at least one element.

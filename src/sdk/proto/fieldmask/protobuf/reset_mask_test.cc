@@ -101,28 +101,6 @@ TEST(ResetMaskTest, WithImmutablesTreatsThemLikeOthers) {
   EXPECT_EQ(Sub(*m, "weight"), "");
 }
 
-// Fields kept unset are named nowhere, in lists and maps of messages too;
-// the same fields set are named as ever.
-TEST(ResetMaskTest, KeepingUnsetLeavesThemOut) {
-  const auto keep = KeepingUnset([](const google::protobuf::FieldDescriptor& f) { return f.name() == "b"; });
-  struct Case {
-    std::string resource, key, want;
-  };
-  const Case cases[] = {
-      {"spec { }", "spec", "leaf,name,size"},
-      {R"(spec { leaf { a: "x" } })", "spec", "leaf.status,name,size"},
-      {R"(items { a: "1" } items { b: "2" })", "items", "*.(a,status)"},
-      {R"(children { key: "k" value { } })", "children", "*.(a,status)"},
-      {R"(disk { a: "x" b: "" })", "disk", "status"},
-  };
-  for (const auto& c : cases) {
-    Resource r = P(c.resource);
-    auto m = ResetMaskFromMessage(&r, {keep});
-    ASSERT_TRUE(m.ok()) << c.resource << ": " << m.error().Message();
-    EXPECT_EQ(Sub(*m, c.key), c.want) << c.resource;
-  }
-}
-
 TEST(ResetMaskTest, DepthLimit) {
   Resource ok = testing::Nested(999);
   EXPECT_TRUE(ResetMaskFromMessage(&ok).ok());
