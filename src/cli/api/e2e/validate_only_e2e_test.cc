@@ -56,7 +56,6 @@ TEST_F(ValidateOnlyE2E, TheProfilesParentIsFilledAsTheCallFillsIt) {
        {"dns", "zone", "create", "--name", "corp", "--domain-name", "x.y.z.", "--vpc-primary-network-id",
         "vpcnetwork-e00net"},
        kValidateOnly, 0, ""},
-      {"an edit by name", {"compute", "instance", "edit-by-name", "--name", "vm-1"}, kValidateOnly, 0, ""},
       {"a list with the SDK not set up", {"compute", "platform", "list"}, kValidateOnlyWithoutSDK, 0, ""},
       {"a create with the SDK not set up", {"compute", "disk", "create", "--name", "x"}, kValidateOnlyWithoutSDK, 0,
        ""},
@@ -93,6 +92,62 @@ TEST_F(ValidateOnlyE2E, TheProfilesParentIsFilledAsTheCallFillsIt) {
   }
 }
 
+// Edits do not consult the mode: the resource is read (a missing one is the
+// service's NotFound), the editor opens, and nothing is sent until the user
+// answers yes to the update; end of input answers no.
+TEST_F(ValidateOnlyE2E, EditsReadAndSendOnlyWhatTheUserConfirms) {
+  const std::string disk = add("tarvix.compute.v1.Disk", R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
+                                                             R"(","name":"d1"},"spec":{"size_gibibytes":"10"}})");
+  const std::string bucket = add("tarvix.storage.v1.Bucket", R"({"metadata":{"parent_id":")" +
+                                                                 std::string(kE2EProject) + R"(","name":"b1"},"spec":{}})");
+  const std::string account = add("tarvix.iam.v1.ServiceAccount", R"({"metadata":{"parent_id":")" +
+                                                                       std::string(kE2EProject) + R"(","name":"sa1"},"spec":{}})");
+  const std::string rename = writeFile("rename.sh", "#!/bin/sh\nsed -i 's/^  name: \\(.*\\)$/  name: \\1-x/' \"$1\"\n", 0700);
+  std::map<std::string, std::string> env = kValidateOnly;
+  env["TARVIX_EDITOR"] = rename;
+  struct Edit {
+    std::string name;
+    std::vector<std::string> args;
+    std::string answers;
+    int exitCode;
+    std::string read;  // the method that reads the resource
+    std::string err;   // a part of the error line; empty for none
+    size_t updates;
+  };
+  const std::string disks = "/tarvix.compute.v1.DiskService/", buckets = "/tarvix.storage.v1.BucketService/",
+                    accounts = "/tarvix.iam.v1.ServiceAccountService/";
+  const Edit edits[] = {
+      {"a key that is not there", {"iam", "v2", "access-key", "edit", "iamaccesskey-e00nonexistent"}, "", 53,
+       "/tarvix.iam.v2.AccessKeyService/Get", "", 0},
+      {"an account that is not there", {"iam", "service-account", "edit", "serviceaccount-e00nonexistent"}, "", 53,
+       accounts + "Get", "", 0},
+      {"an instance by a name that is not there", {"compute", "instance", "edit-by-name", "--name", "vm-1"}, "", 53,
+       "/tarvix.compute.v1.InstanceService/GetByName", "", 0},
+      {"a disk, declined by the end of input", {"compute", "disk", "edit", disk}, "", 6, disks + "Get",
+       "update cancelled", 0},
+      {"a disk, confirmed", {"compute", "disk", "edit", disk}, "y\n", 0, disks + "Get", "", 1},
+      {"an account, declined", {"iam", "service-account", "edit", account}, "n\n", 6, accounts + "Get",
+       "update cancelled", 0},
+      {"a bucket, declined by the end of input", {"storage", "bucket", "edit", bucket}, "", 6, buckets + "Get",
+       "update cancelled", 0},
+      {"a bucket by name, confirmed", {"storage", "bucket", "edit-by-name", "--name", "b1"}, "y\n", 0,
+       buckets + "GetByName", "", 1},
+  };
+  for (const Edit& e : edits) {
+    cloud_->ClearJournal();
+    auto r = run(e.args, e.answers, env);
+    EXPECT_EQ(r.exitCode, e.exitCode) << e.name << ": " << r.err;
+    if (!e.err.empty()) EXPECT_TRUE(contains(r.err, e.err)) << e.name << ": " << r.err;
+    EXPECT_FALSE(cloud_->CallsTo(e.read).empty()) << e.name;
+    const std::string update = e.read.substr(0, e.read.rfind('/') + 1) + "Update";
+    EXPECT_EQ(cloud_->CallsTo(update).size(), e.updates) << e.name;
+    if (e.exitCode != 53) {
+      EXPECT_TRUE(contains(r.out, "Do you want to perform this update?")) << e.name << ": " << r.out;
+    }
+    if (e.updates == 1) EXPECT_TRUE(contains(lastRequest(update)["metadata"].dump(), "-x\"")) << e.name;
+  }
+}
+
 // The profile names neither a parent nor a tenant: the call sends the
 // request without one, and the check refuses it.
 class ValidateOnlyWithoutParentE2E : public ValidateOnlyE2E {
@@ -107,8 +162,6 @@ TEST_F(ValidateOnlyWithoutParentE2E, TheRequestGoesWithoutAParent) {
       {"a create", {"compute", "disk", "create", "--name", "x"}, kValidateOnly, 2,
        "validation failed: metadata.parent_id: value is required [required]"},
       {"a list with the SDK not set up", {"compute", "platform", "list"}, kValidateOnlyWithoutSDK, 2,
-       "validation failed: parent_id: value is required [required]"},
-      {"an edit by name", {"compute", "instance", "edit-by-name", "--name", "vm-1"}, kValidateOnly, 2,
        "validation failed: parent_id: value is required [required]"},
       {"a list given its parent", {"compute", "platform", "list", "--parent-id", "project-e00given"}, kValidateOnly,
        0, ""},

@@ -19,7 +19,6 @@
 #include "base/io/io.h"
 #include "base/log/logger.h"
 #include "base/text/quote.h"
-#include "cli/aiassistant/assistant_env.h"
 #include "cli/core/deps.h"
 #include "cli/editor/editor.h"
 #include "cli/errors/kinds.h"
@@ -28,7 +27,6 @@
 #include "cli/api/opending/service_calls.h"
 #include "cli/api/preflightstep/preflight_step.h"
 #include "cli/api/runhooks/request_log.h"
-#include "cli/api/runhooks/validate_only.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/input/decode/input.h"
 #include "cli/input/positional_args.h"
@@ -205,14 +203,9 @@ Error run(Command& cmd, const Args& args, State& st) {
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);
   }
 
-  // The assistant's validate-only mode checks the request the command would
-  // send first and sends nothing.
-  const bool validateOnly = aiassistant::IsValidateOnly();
-  if (validateOnly) TARVIX_RETURN_IF_ERROR(runhooks::FillParentAsSent(ctx, **deps, *st.read, *st.fetch));
-  auto validated = runhooks::validateOnlyIn(validateOnly, *st.fetch);
-  if (!validated.ok()) return validated.error();
-  if (*validated) return nullptr;
-
+  // The assistant's validate-only mode is not consulted: nothing goes out
+  // before the user confirms the update, so an edit always reads the
+  // resource and asks.
   auto madeClient = opending::ClientFromDeps(**deps, std::string(st.service->full_name()));
   if (!madeClient.ok()) return madeClient.error();
   const services::ServiceClient& client = *madeClient;

@@ -208,32 +208,42 @@ TEST(EditCommandTest, EditorFlagAndByName) {
   EXPECT_EQ(line, rename);
 }
 
-TEST(EditCommandTest, ValidateOnlySendsNothing) {
-  Env env;
+// The assistant's validate-only mode is not consulted: the resource is read
+// and nothing is sent until the user answers yes; end of input answers no.
+TEST(EditCommandTest, ValidateOnlyModeIsNotConsulted) {
+  fs::testing::TempDir scripts, tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
   ScopedEnv mode("TARVIX_AI_ASSISTANT_EXTERNAL_DATA", "{\"validate_only\": true}");
-  ScopedEnv editor("TARVIX_EDITOR", "no-such-editor-for-tarvix");
+  ScopedEnv editor("TARVIX_EDITOR", script(scripts.path(), "recolor", "sed -i 's/color: red/color: blue/' \"$1\""));
+  int checked = 0;
+  runhooks::SetRequestValidator([&checked](const google::protobuf::Message&, const mask::Mask*) -> Error {
+    ++checked;
+    return errors::New("refused by the check");
+  });
   struct Case {
     std::string name;
-    command::Args args;
+    bool byName;
+    std::string answers;
     std::string wantErr;
+    size_t wantUpdates;
   };
   const Case cases[] = {
-      {"valid request", {"edit", env.widgetID}, ""},
-      {"invalid request", {"edit"}, "validation failed: id: value is required"},
+      {"yes sends the update", false, "y\n", "", 1},
+      {"end of input declines", false, "", "update cancelled", 0},
+      {"by name, end of input declines", true, "", "update cancelled", 0},
   };
-  runhooks::SetRequestValidator([](const google::protobuf::Message& m, const mask::Mask*) -> Error {
-    const auto* id = m.GetDescriptor()->FindFieldByName("id");
-    if (m.GetReflection()->GetString(m, id).empty()) return errors::New("id: value is required");
-    return nullptr;
-  });
   for (const auto& c : cases) {
-    env.cloud.fake->ClearJournal();
-    Outcome r = env.run(false, c.args, "");
+    Env env;
+    command::Args args = {"edit", env.widgetID};
+    if (c.byName) args = {"edit-by-name", "--parent-id", "project-e00parent", "--name", "box"};
+    Outcome r = env.run(c.byName, args, c.answers);
     EXPECT_EQ(r.err.Message(), c.wantErr) << c.name;
-    if (!c.wantErr.empty()) EXPECT_NE(errors::As<clierrors::BadInputError>(r.err), nullptr) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_TRUE(env.cloud.fake->Calls().empty()) << c.name;
+    if (!c.wantErr.empty()) EXPECT_NE(errors::As<clierrors::CancelledByUserError>(r.err), nullptr) << c.name;
+    EXPECT_NE(r.out.find("Do you want to perform this update?"), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_EQ(env.cloud.fake->CallsTo(c.byName ? kGetByName : kGet).size(), c.wantUpdates + 1) << c.name;
+    EXPECT_EQ(env.cloud.fake->CallsTo(kUpdate).size(), c.wantUpdates) << c.name;
   }
+  EXPECT_EQ(checked, 0);
   runhooks::SetRequestValidator(nullptr);
 }
 

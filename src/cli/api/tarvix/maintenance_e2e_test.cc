@@ -80,11 +80,13 @@ TEST_F(MaintenanceE2E, EditSendsTheEditedScheduleAndPrintsTheAnswer) {
   }
 }
 
-// In the assistant's validate-only mode an update, and an edit, is checked
-// and nothing is sent, also by the services that answer an update directly.
+// In the assistant's validate-only mode an update is checked and nothing is
+// sent, also by the services that answer an update directly; an edit reads
+// the resource and asks before anything is sent.
 TEST_F(MaintenanceE2E, ValidateOnlyUpdatesSendNothing) {
   const std::string id = addMaintenance();
-  const std::string editor = writeFile("editor.sh", "#!/bin/sh\nexit 0\n", 0700);
+  const std::string editor =
+      writeFile("editor.sh", "#!/bin/sh\nsed -i 's/2030-01-01T00:00:00Z/2030-06-01T00:00:00Z/' \"$1\"\n", 0700);
   const std::map<std::string, std::string> env = {{"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"},
                                                   {"TARVIX_EDITOR", editor}};
   // Valid requests: the metadata of each names its parent.
@@ -92,7 +94,6 @@ TEST_F(MaintenanceE2E, ValidateOnlyUpdatesSendNothing) {
   const std::vector<std::vector<std::string>> commands = {
       concat(kGroup, {"update", id, "--parent-id", parent, "--scheduled-at", "2030-02-03T04:05:06Z", "--labels-add",
                       "c=3"}),
-      concat(kGroup, {"edit", id}),
       {"quotas", "quota-allowance", "update", "quotaallowance-e00q", "--parent-id", parent, "--limit", "0"},
       {"logging", "stream", "update", "loggingstream-e00s", "--parent-id", parent, "--filter-match-expression",
        "{app=\"a\"}", "--format-message-json-mode", "--sink-object-storage-object-prefix", "p/"},
@@ -104,6 +105,13 @@ TEST_F(MaintenanceE2E, ValidateOnlyUpdatesSendNothing) {
     auto r = run(args, "", env);
     EXPECT_EQ(r.exitCode, 0) << joined(args) << ": " << r.err;
     EXPECT_TRUE(cloud_->Calls().empty()) << joined(args) << " sent " << cloud_->Calls().front().method;
+  }
+  for (const std::string& answer : {"", "y\n"}) {
+    cloud_->ClearJournal();
+    auto r = run(concat(kGroup, {"edit", id}), answer, env);
+    EXPECT_EQ(r.exitCode, answer.empty() ? 6 : 0) << r.err;
+    EXPECT_EQ(cloud_->CallsTo(kMaintenance + "Get").size(), 1u) << answer;
+    EXPECT_EQ(cloud_->CallsTo(kMaintenance + "Update").size(), answer.empty() ? 0u : 1u) << answer;
   }
 }
 
