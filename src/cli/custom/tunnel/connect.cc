@@ -28,7 +28,6 @@
 #include "base/io/io.h"
 #include "base/text/duration.h"
 #include "base/text/integer.h"
-#include "base/text/quote.h"
 #include "cli/errors/kinds.h"
 #include "cli/interrupt/interrupt.h"
 
@@ -396,25 +395,16 @@ bool splitHostPort(const std::string& addr, std::string& host, std::string& port
 // its low 16 bits, so 4294975784 would reach port 8488: a port is decimal
 // digits up to 65535, read as the resolver reads them (a leading 0 is no
 // octal: 08080 is 8080, 070000 out of range), or a service name, which
-// starts with a letter.
-Error checkPort(const std::string& what, const std::string& addr) {
-  std::string host, port;
-  if (!splitHostPort(addr, host, port) || port.empty()) return Error();
-  const bool digits = std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const auto refuse = [&](const std::string& why) {
-    return clierrors::NewBadInputError(
-        errors::New("invalid port " + text::Quote(port) + " in " + what + " " + text::Quote(addr) + ": " + why));
-  };
-  if (digits) {
+// starts with a letter. Anything else is never handed to the resolver; the
+// dial or the listen fails with "invalid port", as for a port that is
+// missing.
+bool validPort(const std::string& port) {
+  if (port.empty()) return true;  // the resolver's own answer
+  if (std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     uint64_t n = 0;
-    if (text::ParseDecimal(port, 65535, &n) != text::IntegerFault::kNone) {
-      return refuse("value out of range (0 to 65535)");
-    }
-    return Error();
+    return text::ParseDecimal(port, 65535, &n) == text::IntegerFault::kNone;
   }
-  const unsigned char first = static_cast<unsigned char>(port[0]);
-  if (!std::isalpha(first)) return refuse("a port is a number from 0 to 65535 or a service name");
-  return Error();
+  return std::isalpha(static_cast<unsigned char>(port[0])) != 0;
 }
 
 bool isIPLiteral(const std::string& name) {
@@ -427,6 +417,9 @@ Result<int> dialTCP(const std::string& addr, Clock::time_point deadline, const W
   std::string host, port;
   if (!splitHostPort(addr, host, port)) {
     return clierrors::NewConnectionError(errors::New("TCP connection failed: dial tcp " + addr + ": missing port in address"));
+  }
+  if (!validPort(port)) {
+    return clierrors::NewConnectionError(errors::New("TCP connection failed: dial tcp " + addr + ": invalid port"));
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -575,6 +568,7 @@ bool isLoopback(const sockaddr* sa) {
 Result<int> listenOn(const std::string& listenAddr) {
   std::string host, port;
   if (!splitHostPort(listenAddr, host, port)) return errors::New("listen tcp " + listenAddr + ": missing port in address");
+  if (!validPort(port)) return errors::New("listen tcp " + listenAddr + ": invalid port");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -732,8 +726,6 @@ command::CommandPtr ConnectCmd() {
       return clierrors::NewBadInputError(
           errors::New("--connect-timeout must be positive, got " + text::FormatDuration(flags->connectTimeout)));
     }
-    TARVIX_RETURN_IF_ERROR(checkPort("the address", args[0]));
-    if (!flags->stdio) TARVIX_RETURN_IF_ERROR(checkPort("--listen", flags->listen));
     ConnectOptions opts{args[0], flags->sni, flags->insecure, flags->connectTimeout};
     auto [ctx, claim] = interrupt::CancelOnInterrupt(self.GetContext());
     const int in = self.InOrStdin()->Fd() >= 0 ? self.InOrStdin()->Fd() : STDIN_FILENO;

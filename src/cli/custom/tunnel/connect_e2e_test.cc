@@ -267,19 +267,19 @@ TEST_F(TunnelConnectE2E, Failures) {
   const std::string wrapped =
       host + ":" + std::to_string(std::stoull(edge.Addr().substr(edge.Addr().rfind(':') + 1)) + (1ull << 32));
   const Case cases[] = {
-      {"a port that would wrap to the edge's", {"--stdio", "--sni", "echo.test", wrapped}, 2,
-       "Error: invalid port \"" + wrapped.substr(host.size() + 1) + "\" in the address \"" + wrapped +
-           "\": value out of range (0 to 65535)\n"},
-      {"a port above 65535", {"--stdio", "x:65536"}, 2,
-       "Error: invalid port \"65536\" in the address \"x:65536\": value out of range (0 to 65535)\n"},
-      {"a port with a sign", {"--stdio", "x:+443"}, 2,
-       "Error: invalid port \"+443\" in the address \"x:+443\": a port is a number from 0 to 65535 or a service "
-       "name\n"},
-      {"a listening port above 65535", {"--listen", "127.0.0.1:70000", "x:1"}, 2,
-       "Error: invalid port \"70000\" in --listen \"127.0.0.1:70000\": value out of range (0 to 65535)\n"},
-      // Octal it would be 28672, the resolver's low 16 bits of 70000 4464.
-      {"a listening port that is decimal, with a leading 0", {"--listen", "127.0.0.1:070000", "x:1"}, 2,
-       "Error: invalid port \"070000\" in --listen \"127.0.0.1:070000\": value out of range (0 to 65535)\n"},
+      {"a port that would wrap to the edge's", {"--stdio", "--sni", "echo.test", wrapped}, 8,
+       "Error: TCP connection failed: dial tcp " + wrapped + ": invalid port\n"},
+      {"a port above 65535", {"--stdio", "127.0.0.1:99999"}, 8,
+       "Error: TCP connection failed: dial tcp 127.0.0.1:99999: invalid port\n"},
+      {"the first port past the range", {"--stdio", "x:65536"}, 8,
+       "Error: TCP connection failed: dial tcp x:65536: invalid port\n"},
+      {"a port with a sign", {"--stdio", "x:+443"}, 8, "Error: TCP connection failed: dial tcp x:+443: invalid port\n"},
+      {"a listening port above 65535", {"--listen", "127.0.0.1:99999", "127.0.0.1:1"}, 8,
+       "Error: failed to listen on 127.0.0.1:99999: listen tcp 127.0.0.1:99999: invalid port\n"},
+      // Octal it would be 28672, the resolver's low 16 bits of 70000 4464:
+      // nothing is bound (nothing printed).
+      {"a listening port that is decimal, with a leading 0", {"--listen", "127.0.0.1:070000", "x:1"}, 8,
+       "Error: failed to listen on 127.0.0.1:070000: listen tcp 127.0.0.1:070000: invalid port\n"},
       {"closed at once", {"--stdio", "--sni", "close.test", edge.Addr()}, 8,
        "edge closed the connection immediately; is a tunnel agent connected and serving this service?"},
       {"reset at once", {"--stdio", "--sni", "reset.test", edge.Addr()}, 8,
@@ -347,23 +347,31 @@ TEST_F(TunnelConnectE2E, ListenerForwardsUntilInterrupted) {
   }
   EXPECT_EQ(edge.Names().size(), 6u);
 
-  Child c = Child::Start({"tunnel", "connect", "--listen", "127.0.0.1:0", "route.invalid:443"}, env());
-  const int port = std::stoi(c.ReadLine().substr(10));
-  for (int i = 0; i < 2; ++i) {
-    const int fd = DialLoopback(port);
-    EXPECT_EQ(readToEnd(fd), "") << "the local connection is closed";
-    ::close(fd);
+  // Addresses that cannot be dialled: the listener still binds, and each
+  // connection's failure is reported on its own line.
+  const std::pair<std::string, std::string> undialled[] = {
+      {"route.invalid:443", ": DNS resolution failed: lookup route.invalid"},
+      {"127.0.0.1:99999", ": TCP connection failed: dial tcp 127.0.0.1:99999: invalid port\n"},
+  };
+  for (const auto& [addr, reported] : undialled) {
+    Child c = Child::Start({"tunnel", "connect", "--listen", "127.0.0.1:0", addr}, env());
+    const int port = std::stoi(c.ReadLine().substr(10));
+    for (int i = 0; i < 2; ++i) {
+      const int fd = DialLoopback(port);
+      EXPECT_EQ(readToEnd(fd), "") << "the local connection is closed";
+      ::close(fd);
+    }
+    ::kill(c.pid, SIGINT);
+    auto r = c.Finish();
+    EXPECT_EQ(r.exitCode, 6) << addr;
+    size_t lines = 0;
+    for (size_t at = r.err.find("connection from 127.0.0.1:"); at != std::string::npos;
+         at = r.err.find("connection from 127.0.0.1:", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << r.err;
+    EXPECT_NE(r.err.find(reported), std::string::npos) << r.err;
   }
-  ::kill(c.pid, SIGINT);
-  auto r = c.Finish();
-  EXPECT_EQ(r.exitCode, 6);
-  size_t lines = 0;
-  for (size_t at = r.err.find("connection from 127.0.0.1:"); at != std::string::npos;
-       at = r.err.find("connection from 127.0.0.1:", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 2u) << r.err;
-  EXPECT_NE(r.err.find(": DNS resolution failed: lookup route.invalid"), std::string::npos) << r.err;
 }
 
 TEST_F(TunnelConnectE2E, ListenOnAnyAddressWarns) {
