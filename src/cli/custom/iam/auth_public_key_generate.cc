@@ -1,12 +1,15 @@
 #include "cli/custom/iam/auth_public_key_generate.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "base/fs/atomic_write.h"
 #include "base/io/io.h"
+#include "base/signals/ending.h"
 #include "base/text/quote.h"
 #include "cli/core/deps.h"
 #include "cli/custom/iam/iam_client.h"
@@ -20,16 +23,48 @@ namespace {
 
 constexpr int kKeyBits = 4096;
 
-// An existing output must be a regular file: the key is never written
-// through a link or into a pipe or device.
-Error checkOutput(const std::string& output) {
-  struct stat st {};
-  if (::lstat(output.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Error();
-    return io::PathError("stat", output, errno);
+// The output file as the run holds it. A path where nothing stood is
+// created empty (0600) at once, so that it stands, empty, when a later step
+// fails; an existing regular file is left as it is until the key is
+// registered, then replaced whole, so a refused registration never empties
+// the credential it held.
+struct Output {
+  std::shared_ptr<fs::PendingFile> file;  // the content, renamed over the path by Commit
+  // The empty file this run made: a signal that ends the process removes
+  // it, as it undoes every save.
+  std::unique_ptr<signals::Registration> made;
+};
+
+// Opens the output for writing: the open error as the system gives it
+// ("open <path>: Is a directory"), and a link, a FIFO or a device refused,
+// for the key is never written through a link or into a pipe.
+Result<Output> openOutput(const std::string& path) {
+  Output out;
+  auto made = signals::RemoveOnSignalOnceArmed(path);
+  int openErrno = 0;
+  {
+    // A signal between the create and the Arm would leave the file.
+    signals::Held held;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    openErrno = errno;
+    if (fd >= 0) {
+      made->Arm();
+      ::close(fd);
+      out.made = std::move(made);
+    }
   }
-  if (!S_ISREG(st.st_mode)) return errors::New("output " + text::Quote(output) + " is not a regular file");
-  return Error();
+  if (!out.made) {
+    if (openErrno != EEXIST) return io::PathError("open", path, openErrno);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return io::PathError("open", path, errno);
+    if (S_ISDIR(st.st_mode)) return io::PathError("open", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return errors::New("output " + text::Quote(path) + " is not a regular file");
+  }
+  // A file this process may not write fails as its open would.
+  auto created = fs::PendingFile::Create(path, fs::WriteOptions{.mode = 0600, .refuseReadOnly = true});
+  if (!created.ok()) return created.error();
+  out.file = std::move(created).value();
+  return out;
 }
 
 }  // namespace
@@ -40,12 +75,11 @@ Error Generator::run(const std::string& serviceAccountID, const std::string& par
   auto deps = GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
 
-  TARVIX_RETURN_IF_ERROR(checkOutput(output));
-  auto created = fs::PendingFile::Create(output, 0600);
-  if (!created.ok()) return created.error();
-  std::shared_ptr<fs::PendingFile> file = std::move(created).value();
+  auto opened = openOutput(output);
+  if (!opened.ok()) return opened.error();
+  Output out = std::move(opened).value();
 
-  auto writer = keyoutput::NewWriter(outputFormat, file);
+  auto writer = keyoutput::NewWriter(outputFormat, out.file);
   if (!writer.ok()) return writer.error();
 
   auto keys = keypair::generateRSA(kKeyBits);
@@ -64,7 +98,12 @@ Error Generator::run(const std::string& serviceAccountID, const std::string& par
   if (!keyID.ok()) return keyID.error();
 
   TARVIX_RETURN_IF_ERROR((*writer)->Write(serviceAccountID, *keyID, keys->privateKey));
-  return file->Commit();
+  // The path holds the key once the rename is done: from then on a signal
+  // must not remove it.
+  signals::Held held;
+  Error committed = out.file->Commit();
+  out.made.reset();
+  return committed;
 }
 
 command::CommandPtr AuthPublicKeyGenerate() {

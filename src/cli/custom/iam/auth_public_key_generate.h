@@ -23,10 +23,12 @@ struct AuthPublicKeyGenerateFlags {
 };
 
 struct Generator {
-  // expiresAt is null when not given. The key reaches output only after
-  // it was registered and written whole: until then it is in a new 0600
-  // file beside output, removed when the run fails. An output that exists
-  // and is no regular file is refused before a key is made.
+  // expiresAt is null when not given. The output is opened first: where
+  // nothing stood, an empty 0600 file is made, which stays when a later
+  // step fails. The key reaches output only after it was registered and
+  // written whole: until then it is in a new 0600 file beside output,
+  // removed when the run fails. An output that exists and is no regular
+  // file is refused before a key is made.
   Error run(const std::string& serviceAccountID, const std::string& parentID,
             const google::protobuf::Timestamp* expiresAt, const std::string& output, const std::string& outputFormat,
             const Context& ctx) const;

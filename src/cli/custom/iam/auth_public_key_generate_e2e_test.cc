@@ -16,6 +16,7 @@
 #include "testing/fakecloud/store.h"
 #include "testing/process/cli_home.h"
 #include "testing/process/process.h"
+#include "testing/process/unprivileged.h"
 
 namespace tarvix {
 namespace {
@@ -35,6 +36,11 @@ testing::ProcessResult shell(const std::string& line, const std::string& input =
   opts.args = {"-c", line};
   opts.stdinData = input;
   return testing::RunProcess("/bin/sh", opts);
+}
+
+std::vector<std::string> concatArgs(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 class GenerateE2E : public ::testing::Test {
@@ -129,55 +135,104 @@ TEST_F(GenerateE2E, ParentFlagExpiryAndPEM) {
   EXPECT_EQ(CLIHome::modeOf(out_), 0600) << "the replaced file is the owner's alone";
 }
 
-TEST_F(GenerateE2E, FailuresLeaveNoFile) {
-  std::filesystem::create_directory(home_.path() + "/dir");
-  CLIHome::write(home_.path() + "/elsewhere", "kept");
-  std::filesystem::create_symlink(home_.path() + "/elsewhere", home_.path() + "/link");
-  ::mkfifo((home_.path() + "/fifo").c_str(), 0600);
+// As a user without root's rights, for whom a file's mode counts.
+class GenerateAsUser : public GenerateE2E {
+ protected:
+  void SetUp() override {
+    GenerateE2E::SetUp();
+    user_ = testing::UnprivilegedUser();
+  }
+  testing::TestUser user_{};
+};
+
+// The output is opened first: a path where nothing stood is left empty
+// (0600) by a later failure; an existing file is replaced only once the key
+// is registered, so a refusal leaves it whole; a folder fails with the open
+// error, a link or a pipe is refused before anything is made.
+TEST_F(GenerateAsUser, AFailureLeavesANewOutputEmptyAndAnOldOneWhole) {
+  const std::string dir = home_.path() + "/dir", link = home_.path() + "/link", fifo = home_.path() + "/fifo";
+  const std::string elsewhere = home_.path() + "/elsewhere";
   fakecloud::Fault refused;
   refused.code = grpc::StatusCode::PERMISSION_DENIED;
   refused.message = "not yours";
+  refused.times = 1;
+  enum Before { kNothing, kOldFile, kReadOnlyFile, kFolder, kLink, kFIFO };
   struct Case {
     const char* name;
+    Before before;
     std::vector<std::string> flags;
     int exitCode;
     std::string message;
     bool fault = false;
   };
+  const std::string notRegular = "\" is not a regular file\n";
   const Case cases[] = {
-      {"format in upper case", {"--output", out_, "--output-format", "PEM"}, 1, "Error: unknown output format: PEM\n"},
-      {"no --output", {}, 1, "required flag(s) \"output\" not set"},
-      {"a directory",
-       {"--output", home_.path() + "/dir"},
-       1,
-       "Error: output \"" + home_.path() + "/dir\" is not a regular file\n"},
-      {"a link",
-       {"--output", home_.path() + "/link"},
-       1,
-       "Error: output \"" + home_.path() + "/link\" is not a regular file\n"},
-      {"a pipe",
-       {"--output", home_.path() + "/fifo"},
-       1,
-       "Error: output \"" + home_.path() + "/fifo\" is not a regular file\n"},
-      {"registration refused", {"--output", out_}, 15, "Error: public key upload failed: ", true},
+      {"format in upper case", kNothing, {"--output", out_, "--output-format", "PEM"}, 1,
+       "Error: unknown output format: PEM\n"},
+      {"registration refused", kNothing, {"--output", out_}, 15, "Error: public key upload failed: ", true},
+      {"registration refused, over a credential", kOldFile, {"--output", out_}, 15,
+       "Error: public key upload failed: ", true},
+      {"format in upper case, over a credential", kOldFile, {"--output", out_, "--output-format", "PEM"}, 1,
+       "Error: unknown output format: PEM\n"},
+      {"a file its user may not write", kReadOnlyFile, {"--output", out_}, 1,
+       "Error: open " + out_ + ": Permission denied\n"},
+      {"no --output", kNothing, {}, 1, "required flag(s) \"output\" not set"},
+      {"a folder that does not exist", kNothing, {"--output", home_.path() + "/missing/creds.json"}, 1,
+       "Error: open " + home_.path() + "/missing/creds.json: No such file or directory\n"},
+      {"a folder", kFolder, {"--output", dir}, 1, "Error: open " + dir + ": Is a directory\n"},
+      {"a link", kLink, {"--output", link}, 1, "Error: output \"" + link + notRegular},
+      {"a pipe", kFIFO, {"--output", fifo}, 1, "Error: output \"" + fifo + notRegular},
   };
+  const std::string old = "{\"subject-credentials\":{\"kid\":\"an earlier key\"}}";
   for (const Case& c : cases) {
+    for (const auto& p : {out_, dir, link, fifo, elsewhere}) std::filesystem::remove_all(p);
+    CLIHome::write(elsewhere, "kept");
+    if (c.before == kOldFile || c.before == kReadOnlyFile) {
+      CLIHome::write(out_, old);
+      ::chmod(out_.c_str(), c.before == kOldFile ? 0640 : 0400);
+    }
+    if (c.before == kFolder) std::filesystem::create_directory(dir);
+    if (c.before == kLink) std::filesystem::create_symlink(elsewhere, link);
+    if (c.before == kFIFO) ::mkfifo(fifo.c_str(), 0600);
+    if (const std::string why = testing::GiveTo(user_, home_.path()); !why.empty()) GTEST_SKIP() << why;
     cloud_->ClearJournal();
     if (c.fault) cloud_->InjectFault(kCreateKey, refused);
-    std::vector<std::string> args = {"iam", "auth-public-key", "generate", "--service-account-id", kAccount};
-    args.insert(args.end(), c.flags.begin(), c.flags.end());
-    auto r = home_.run(args);
+    const std::vector<std::string> args =
+        concatArgs({"iam", "auth-public-key", "generate", "--service-account-id", kAccount}, c.flags);
+    auto r = testing::RunProcessAs(user_, testing::TarvixBinary(), home_.options(args));
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     if (!c.fault) EXPECT_TRUE(cloud_->CallsTo(kCreateKey).empty()) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(out_)) << c.name;
+
+    const bool opened = c.flags.size() >= 2 && c.flags[1] == out_ && c.before == kNothing;
+    if (c.before == kOldFile || c.before == kReadOnlyFile) {
+      EXPECT_EQ(CLIHome::read(out_), old) << c.name;
+      EXPECT_EQ(CLIHome::modeOf(out_), c.before == kOldFile ? 0640 : 0400) << c.name;
+    } else if (opened) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(out_)) << c.name << ": the file the run opened stands";
+      EXPECT_EQ(CLIHome::read(out_), "") << c.name;
+      EXPECT_EQ(CLIHome::modeOf(out_), 0600) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(out_)) << c.name;
+    }
+    EXPECT_EQ(CLIHome::read(elsewhere), "kept") << c.name;
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(home_.path())) {
       if (e.path().filename().string().find(".tmp") != std::string::npos) left.push_back(e.path());
     }
     EXPECT_TRUE(left.empty()) << c.name << ": " << left.front();
   }
-  EXPECT_EQ(CLIHome::read(home_.path() + "/elsewhere"), "kept");
+  // The file a failure left empty is replaced by the next run's key.
+  const std::vector<std::string> generate = {"iam", "auth-public-key", "generate", "--service-account-id", kAccount,
+                                             "--output", out_};
+  auto r = testing::RunProcessAs(user_, testing::TarvixBinary(),
+                                 home_.options(concatArgs(generate, {"--output-format", "PEM"})));
+  ASSERT_EQ(r.exitCode, 1) << r.err;
+  ASSERT_EQ(CLIHome::read(out_), "");
+  r = testing::RunProcessAs(user_, testing::TarvixBinary(), home_.options(generate));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(CLIHome::read(out_).find("subject-credentials"), std::string::npos);
+  EXPECT_EQ(CLIHome::modeOf(out_), 0600);
 }
 
 TEST_F(GenerateE2E, RoundTripThroughAProfile) {
