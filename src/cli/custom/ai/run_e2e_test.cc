@@ -194,6 +194,27 @@ TEST_F(AIRunE2E, InputRefusedBeforeSubmittingExitsByItsKind) {
   EXPECT_TRUE(requests(kJob + "Create").empty()) << "nothing submitted";
 }
 
+// Each spelling of a setting in tarvix.yaml is read, and two of them given
+// together are refused: the later would replace the earlier without a word.
+TEST_F(AIRunE2E, TwoSpellingsOfOneSettingAreRefused) {
+  put("a.py", "print(1)\n");
+  const std::vector<std::string> args = {"a.py", "--cpu", "amd:16", "--no-output", "--dry-run"};
+  put("tarvix.yaml", "Disk_Size: 200Gi\n");
+  auto r = runJob(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(onlyRequest(kJob + "Create")["spec"]["disk"]["size_bytes"], "214748364800");
+
+  cloud_->ClearJournal();
+  put("tarvix.yaml", "disk-size: 100Gi\nDisk_Size: 200Gi\n");
+  r = runJob(args);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_TRUE(contains(r.err, "parse config " + proj_ +
+                                  "/tarvix.yaml: field Disk_Size: given twice (first at line 1, column 1) at line 2, "
+                                  "column 1\n"))
+      << r.err;
+  EXPECT_TRUE(requests(kJob + "Create").empty()) << "nothing submitted";
+}
+
 TEST_F(AIRunE2E, InitWritesTheStarterFilesWithoutBanner) {
   auto r = runJob({"--init"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

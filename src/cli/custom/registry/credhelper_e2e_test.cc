@@ -23,6 +23,7 @@
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/process/process.h"
+#include "testing/process/unprivileged.h"
 #include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::registry {
@@ -243,6 +244,41 @@ TEST_F(CredHelperE2E, HelperScriptMode) {
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript()) << c.name;
     EXPECT_EQ(ModeOf(script), c.want) << c.name;
+  }
+}
+
+// Docker's configuration holds registry passwords: a new one is the
+// owner's alone whatever the umask, and one already there keeps its mode.
+// As a user without root's rights, whose files these are.
+TEST_F(CredHelperE2E, ConfigurationMode) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  struct Case {
+    const char* name;
+    const char* umask;
+    int before;  // the mode of the configuration already there; -1: none
+    int want;
+  };
+  const Case cases[] = {
+      {"new under umask 022", "022", -1, 0600},
+      {"new under umask 000", "000", -1, 0600},
+      {"an open configuration stays open under umask 077", "077", 0644, 0644},
+      {"a private configuration stays private under umask 022", "022", 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    sfs::remove_all(home_ + "/.docker");
+    if (c.before >= 0) {
+      sfs::create_directories(home_ + "/.docker");
+      std::ofstream(dockerConfig()) << R"({"auths": {"ghcr.io": {"auth": "eA=="}}})";
+      ::chmod(dockerConfig().c_str(), static_cast<mode_t>(c.before));
+    }
+    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+    testing::ProcessOptions o;
+    o.args = {"-c", std::string("umask ") + c.umask + "; tarvix registry configure-helper"};
+    o.env = env();
+    auto r = testing::RunProcessAs(user, "/bin/sh", o);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(jq("[.credHelpers[]] | unique | join(\",\")"), "tarvix\n") << c.name;
+    EXPECT_EQ(ModeOf(dockerConfig()), c.want) << c.name;
   }
 }
 
