@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -113,6 +114,15 @@ void connectProxy(int fd, int targetPort) {
   ::close(fd);
 }
 
+// The file at path before a run and its mode after one: under the case's
+// umask, over a file of mode before (-1: none there).
+struct ModeCase {
+  const char* name;
+  const char* umask;
+  int before;
+  int want;
+};
+
 class CredHelperE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +164,30 @@ class CredHelperE2E : public ::testing::Test {
     for (auto& [k, v] : extra) o.env[k] = v;
     o.stdinData = input;
     return testing::RunProcess("/bin/sh", o);
+  }
+  // Runs `tarvix registry <command>` as user once per case, with path
+  // holding old at the case's mode before, and checks the mode after.
+  // check runs after each case, given its name.
+  template <size_t N>
+  void expectModes(const std::string& path, const std::string& old, const std::string& command,
+                   const ModeCase (&cases)[N], const testing::TestUser& user,
+                   const std::function<void(const char*)>& check) {
+    for (const auto& c : cases) {
+      sfs::remove(path);
+      if (c.before >= 0) {
+        sfs::create_directories(sfs::path(path).parent_path());
+        std::ofstream(path) << old;
+        ::chmod(path.c_str(), static_cast<mode_t>(c.before));
+      }
+      if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+      testing::ProcessOptions o;
+      o.args = {"-c", std::string("umask ") + c.umask + "; tarvix registry " + command};
+      o.env = env();
+      auto r = testing::RunProcessAs(user, "/bin/sh", o);
+      ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+      EXPECT_EQ(ModeOf(path), c.want) << c.name;
+      check(c.name);
+    }
   }
   std::string dockerConfig() const { return home_ + "/.docker/config.json"; }
   std::string jq(const std::string& filter) {
@@ -222,64 +256,31 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
 // A new script is 0775 less the umask; one already there keeps its mode.
 TEST_F(CredHelperE2E, HelperScriptMode) {
   const std::string script = bin_ + "/docker-credential-tarvix";
-  struct Case {
-    const char* name;
-    const char* umask;
-    int before;  // the mode of the script already there; -1: none
-    int want;
-  };
-  const Case cases[] = {
+  const ModeCase cases[] = {
       {"new under umask 022", "022", -1, 0755},
       {"new under umask 002", "002", -1, 0775},
       {"a private script stays private", "022", 0700, 0700},
       {"an open script stays open under umask 077", "077", 0755, 0755},
   };
-  for (const Case& c : cases) {
-    sfs::remove(script);
-    if (c.before >= 0) {
-      std::ofstream(script) << "old";
-      ::chmod(script.c_str(), static_cast<mode_t>(c.before));
-    }
-    auto r = sh(std::string("umask ") + c.umask + "; tarvix registry create-helper");
-    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-    EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript()) << c.name;
-    EXPECT_EQ(ModeOf(script), c.want) << c.name;
-  }
+  expectModes(script, "old", "create-helper", cases, {::geteuid(), ::getegid()}, [&](const char* name) {
+    EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript()) << name;
+  });
 }
 
 // Docker's configuration holds registry passwords: a new one is the
 // owner's alone whatever the umask, and one already there keeps its mode.
 // As a user without root's rights, whose files these are.
 TEST_F(CredHelperE2E, ConfigurationMode) {
-  const testing::TestUser user = testing::UnprivilegedUser();
-  struct Case {
-    const char* name;
-    const char* umask;
-    int before;  // the mode of the configuration already there; -1: none
-    int want;
-  };
-  const Case cases[] = {
+  const ModeCase cases[] = {
       {"new under umask 022", "022", -1, 0600},
       {"new under umask 000", "000", -1, 0600},
       {"an open configuration stays open under umask 077", "077", 0644, 0644},
       {"a private configuration stays private under umask 022", "022", 0600, 0600},
   };
-  for (const Case& c : cases) {
-    sfs::remove_all(home_ + "/.docker");
-    if (c.before >= 0) {
-      sfs::create_directories(home_ + "/.docker");
-      std::ofstream(dockerConfig()) << R"({"auths": {"ghcr.io": {"auth": "eA=="}}})";
-      ::chmod(dockerConfig().c_str(), static_cast<mode_t>(c.before));
-    }
-    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
-    testing::ProcessOptions o;
-    o.args = {"-c", std::string("umask ") + c.umask + "; tarvix registry configure-helper"};
-    o.env = env();
-    auto r = testing::RunProcessAs(user, "/bin/sh", o);
-    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-    EXPECT_EQ(jq("[.credHelpers[]] | unique | join(\",\")"), "tarvix\n") << c.name;
-    EXPECT_EQ(ModeOf(dockerConfig()), c.want) << c.name;
-  }
+  expectModes(dockerConfig(), R"({"auths": {"ghcr.io": {"auth": "eA=="}}})", "configure-helper", cases,
+              testing::UnprivilegedUser(), [&](const char* name) {
+                EXPECT_EQ(jq("[.credHelpers[]] | unique | join(\",\")"), "tarvix\n") << name;
+              });
 }
 
 // A configuration that cannot be edited safely is left as it was: a path
