@@ -14,6 +14,7 @@ std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarSt
   data->text = std::move(text);
   data->style = style;
   data->programString = programString;
+  data->typedByText = !programString;
   return data;
 }
 
@@ -21,7 +22,7 @@ std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarSt
 std::shared_ptr<NodeData> madeCollection(Node::Kind kind, std::string tag) {
   auto data = std::make_shared<NodeData>();
   data->kind = kind;
-  if (!tag.empty()) data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{std::move(tag), {}});
+  if (!tag.empty()) data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{std::move(tag), {}, std::nullopt});
   return data;
 }
 
@@ -56,6 +57,10 @@ Node::Kind Node::GetKind() const { return data_->kind; }
 const std::string& Node::Text() const { return data_->text; }
 const std::string& Node::Tag() const { return data_->properties ? data_->properties->tag : emptyText(); }
 const std::string& Node::Anchor() const { return data_->properties ? data_->properties->anchor : emptyText(); }
+const std::string& Node::Value() const {
+  return data_->properties && data_->properties->value ? *data_->properties->value : data_->text;
+}
+bool Node::TypedByText() const { return data_->typedByText; }
 ScalarStyle Node::Style() const { return data_->style; }
 bool Node::IsProgramString() const { return data_->programString; }
 const std::vector<Node>& Node::Items() const { return data_->items; }
