@@ -142,12 +142,12 @@ class Builder {
     }
     Frame& parent = open_.back();
     if (parent.data->kind == Node::Kind::kSequence) {
-      parent.data->items.push_back(std::move(node));
+      parent.data->Entries().items.push_back(std::move(node));
     } else if (!parent.key) {
       if (guide_ != nullptr) guide_->Key(node);
       parent.key = std::move(node);
     } else {
-      parent.data->members.emplace_back(std::move(*parent.key), std::move(node));
+      parent.data->Entries().members.emplace_back(std::move(*parent.key), std::move(node));
       parent.key.reset();
     }
   }
@@ -372,6 +372,17 @@ Result<std::vector<Node::Member>> MergedEntries(const Node& map) {
   Merge m;
   TARVIX_RETURN_IF_ERROR(merge(map, 0, m));
   return std::move(m.out);
+}
+
+Result<const std::vector<Node::Member>*> EntriesOf(const Node& map, std::vector<Node::Member>& merged) {
+  const auto& members = map.Members();
+  if (std::none_of(members.begin(), members.end(), [](const Node::Member& m) { return IsMergeKey(m.first); })) {
+    return &members;
+  }
+  auto entries = MergedEntries(map);
+  if (!entries.ok()) return entries.error();
+  merged = std::move(*entries);
+  return &merged;
 }
 
 Error CheckUniqueKeys(const Node& root) { return KeyCheck().Check(root); }

@@ -166,6 +166,10 @@ bool IsMergeKey(const Node& key);
 // mapping, or merges nested deeper than kMaxDepth, is an error at its place.
 Result<std::vector<Node::Member>> MergedEntries(const Node& map);
 
+// The entries MergedEntries gives, not copied where the mapping has no
+// merge key: its own members then, else the entries made into merged.
+Result<const std::vector<Node::Member>*> EntriesOf(const Node& map, std::vector<Node::Member>& merged);
+
 // The boolean a node of a document stands for as a boolean field reads it:
 // a plain scalar, or one tagged !!bool, that BoolFieldValue reads; none for
 // any other node (a quoted "true" too).

@@ -106,8 +106,16 @@ struct NodeData {
     std::optional<std::string> value;
   };
   std::unique_ptr<Properties> properties;
-  std::vector<Node> items;
-  std::vector<Node::Member> members;
+  // A collection's entries, held apart from the node from its first entry
+  // on: a document's scalars, most of its nodes, hold none.
+  struct Content {
+    std::vector<Node> items;
+    std::vector<Node::Member> members;
+  };
+  std::unique_ptr<Content> content;
+
+  // The content, made when there is none yet.
+  Content& Entries();
 };
 
 }  // namespace tarvix::yamldoc

@@ -2,7 +2,6 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,13 +114,10 @@ Error convert(const yamldoc::Node& node, DocNode& out) {
       return nullptr;
     case yamldoc::Node::Kind::kMapping: {
       out.kind = DocNode::Kind::kMapping;
-      const auto& members = node.Members();
-      if (std::none_of(members.begin(), members.end(), [](const auto& m) { return yamldoc::IsMergeKey(m.first); })) {
-        return convertMembers(members, out);
-      }
-      auto merged = yamldoc::MergedEntries(node);
-      if (!merged.ok()) return merged.error();
-      return convertMembers(*merged, out);
+      std::vector<yamldoc::Node::Member> merged;
+      auto entries = yamldoc::EntriesOf(node, merged);
+      if (!entries.ok()) return entries.error();
+      return convertMembers(**entries, out);
     }
   }
   return nullptr;

@@ -62,9 +62,10 @@ class TaskDecoder {
 
   // Errors: what the merge keys hold where a mapping must stand.
   Error Task(const Node& root, runTask& out) {
-    auto members = Entries(root, kTaskType);
+    std::vector<Node::Member> merged;
+    auto members = Entries(root, kTaskType, merged);
     if (!members.ok()) return members.error();
-    for (const auto& [k, v] : *members) {
+    for (const auto& [k, v] : **members) {
       const std::string key = textOf(k);
       if (key == "name") {
         String(v, out.Name);
@@ -88,12 +89,13 @@ class TaskDecoder {
   }
 
  private:
-  // The entries of a mapping of type, its merge keys resolved; none for a
-  // null, nor for any other node, which is a mismatch.
-  Result<std::vector<Node::Member>> Entries(const Node& n, std::string_view type) {
-    if (n.IsMapping()) return yamldoc::MergedEntries(n);
+  // The entries of a mapping of type, its merge keys resolved into merged;
+  // none for a null, nor for any other node, which is a mismatch.
+  Result<const std::vector<Node::Member>*> Entries(const Node& n, std::string_view type,
+                                                   std::vector<Node::Member>& merged) {
+    if (n.IsMapping()) return yamldoc::EntriesOf(n, merged);
     if (!n.IsNull()) mismatch(n, type);
-    return std::vector<Node::Member>();
+    return &merged;
   }
 
   void add(const Node& n, std::string text) { entries.push_back({n.Mark().line, std::move(text), "", false}); }
@@ -151,9 +153,10 @@ class TaskDecoder {
   }
 
   Error Envs(const Node& n, std::map<std::string, std::string>& out) {
-    auto members = Entries(n, "map[string]string");
+    std::vector<Node::Member> merged;
+    auto members = Entries(n, "map[string]string", merged);
     if (!members.ok()) return members.error();
-    for (const auto& [k, v] : *members) {
+    for (const auto& [k, v] : **members) {
       std::string key;
       std::string value;
       String(k, key);
@@ -164,9 +167,10 @@ class TaskDecoder {
   }
 
   Error Resources(const Node& n, runTaskResources& out) {
-    auto members = Entries(n, kResourcesType);
+    std::vector<Node::Member> merged;
+    auto members = Entries(n, kResourcesType, merged);
     if (!members.ok()) return members.error();
-    for (const auto& [k, v] : *members) {
+    for (const auto& [k, v] : **members) {
       const std::string key = textOf(k);
       if (key == "accelerators") {
         String(v, out.Accelerators);
