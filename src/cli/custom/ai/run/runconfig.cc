@@ -162,7 +162,8 @@ Result<runConfigSpec> loadRunConfig(const std::string& path, bool discovered) {
   if (!doc.ok()) {
     return clierrors::InvalidArgument(doc.error(), fmt::format("parse config {}: {}", spec.Path, doc.error().Message()));
   }
-  if (!doc->root || doc->root->IsNull()) return spec;
+  // An empty document holds nothing; "~" is a text like any other.
+  if (!doc->root || (doc->root->IsNull() && doc->root->Text().empty())) return spec;
   const Node& root = *doc->root;
   if (!root.IsMapping()) return clierrors::InvalidArgument(fmt::format("config {} must be a YAML mapping", spec.Path));
   // A setting given twice, also by two of its spellings (env and ENV,

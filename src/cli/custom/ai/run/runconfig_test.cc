@@ -50,6 +50,7 @@ TEST(RunConfigTest, Errors) {
   for (const Case& c : std::vector<Case>{
            {"region: eu\n", "unknown config key \"region\" in P"},
            {"- a\n", "config P must be a YAML mapping"},
+           {"~\n", "config P must be a YAML mapping"},
            {"image: [a]\n", "config key \"image\" in P must be a scalar"},
            {"env: [[a]]\n", "config key \"env\" in P must contain only scalar strings"},
            {"env: {A: [1]}\n", "config key \"env\" in P must be a string map"},
@@ -91,9 +92,11 @@ TEST(RunConfigTest, Errors) {
   auto two = loadRunConfig(writeConfig(dir, "name: a\n---\nregion: x\n"));
   ASSERT_TRUE(two.ok());
   EXPECT_EQ(two->Name, "a");
-  auto empty = loadRunConfig(writeConfig(dir, ""));
-  ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(empty->Path, dir / "tarvix.yaml");
+  for (const char* nothing : {"", "# a comment\n", "---\n"}) {
+    auto empty = loadRunConfig(writeConfig(dir, nothing));
+    ASSERT_TRUE(empty.ok()) << nothing << ": " << empty.error().Message();
+    EXPECT_EQ(empty->Path, dir / "tarvix.yaml");
+  }
 }
 
 // A scalar's text is kept as written: a null written "~" or "null" is that
