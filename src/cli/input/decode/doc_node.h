@@ -3,7 +3,6 @@
 // stood) to convert scalars the way the schema wants and to point at errors.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +51,9 @@ inline constexpr int kMaxDocumentDepth = text::kMaxDocumentDepth;
 // for a string) is kept without its members, for the converter to refuse
 // as it is: the reading ends at its first byte, and nothing after it is
 // read. What a merge key brings is read whole, since the mapping's own keys
-// may replace any of it.
+// may replace any of it. A reading that runs out of memory is refused
+// (errors::OutOfMemory); the copy made of it throws std::bad_alloc, as the
+// converter's output does, for the caller to catch.
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 // A JSON text (RFC 8259, nothing looser), numbers kept as written, every
