@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text/key_path.h"
 #include "base/text/utf8.h"
 
 namespace tarvix::jsontext {
@@ -138,7 +139,7 @@ class Reader {
     const char c = text_[pos_];
     if (c == '{' || c == '[') {
       if (open_.size() >= static_cast<size_t>(std::max(options_.maxDepth, 0))) {
-        return FaultAt(at, "the document nests too deeply");
+        return FaultAt(at, text::kNestsTooDeeply);
       }
       TARVIX_RETURN_IF_ERROR(c == '{' ? h_.BeginObject(at) : h_.BeginArray(at));
       open_.push_back(c);
@@ -319,9 +320,7 @@ class Reader {
 
 }  // namespace
 
-Error FaultAt(const Place& at, std::string_view what) {
-  return errors::New(fmt::format("line {}, column {}: {}", at.line, at.column, what));
-}
+Error FaultAt(const Place& at, std::string_view what) { return text::FaultAt({at.line, at.column}, what); }
 
 Error Read(std::string_view text, Handler& handler, const ReadOptions& options) {
   return Reader(text, handler, options).Run();

@@ -6,5 +6,7 @@
 namespace tarvix::text {
 
 inline constexpr int kMaxDocumentDepth = 400;
+// What a reader says of a document nested deeper.
+inline constexpr char kNestsTooDeeply[] = "the document nests too deeply";
 
 }  // namespace tarvix::text

@@ -15,11 +15,16 @@ bool isPlainName(std::string_view key) {
   return true;
 }
 
-std::string where(Place p) {
-  return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
+}  // namespace
+
+std::string LineColumn(Place place) {
+  return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
 }
 
-}  // namespace
+Error FaultAt(Place place, std::string_view what) {
+  if (place.line == 0) return errors::New(std::string(what));
+  return errors::New(LineColumn(place) + ": " + std::string(what));
+}
 
 void AppendKeyStep(std::string& path, std::string_view key) {
   if (!isPlainName(key)) {
@@ -45,8 +50,8 @@ Error GivenTwice(std::string_view path, Place first, Place again) {
     message += path;
     message += ": ";
   }
-  message += "given twice (first at " + where(first) + ")";
-  if (again.line != 0) message += " at " + where(again);
+  message += "given twice (first at " + LineColumn(first) + ")";
+  if (again.line != 0) message += " at " + LineColumn(again);
   return errors::New(std::move(message));
 }
 

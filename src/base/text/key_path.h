@@ -1,7 +1,8 @@
-// How the readers of documents name a key given twice in one mapping: by
-// the path to it and the places of both, whatever the document's kind. A
-// reader that took one of the two would act on a value its author may not
-// have meant, and another program reading the same file may take the other.
+// How the readers of documents name a place, and a key given twice in one
+// mapping: by the path to it and the places of both, whatever the
+// document's kind. A reader that took one of the two would act on a value
+// its author may not have meant, and another program reading the same file
+// may take the other.
 #pragma once
 
 #include <string>
@@ -16,6 +17,12 @@ struct Place {
   int line = 0;
   int column = 0;
 };
+
+// "line 2, column 7": a place as every reader's messages name it.
+std::string LineColumn(Place place);
+
+// "line 2, column 7: what"; what alone at no place (line 0).
+Error FaultAt(Place place, std::string_view what);
 
 // Appends the step of a mapping's key to path: ".key", or the key alone at
 // the start, for a key of letters, digits, "_" and "-" that starts with a

@@ -25,20 +25,23 @@ constexpr size_t kNodesPerByte = 2;
 // alias is the node it names, counted again at each use.
 class Builder {
  public:
-  Builder(const Limits& limits, size_t textSize) : limits_(limits), budget_(limits, textSize) {}
+  // How the reading of the first document ended.
+  enum class End { kNoDocument, kDocumentEnd, kStopped };
 
-  Result<Node> Run(EventReader& reader) {
+  Builder(const Limits& limits, size_t textSize, ReadingGuide* guide)
+      : limits_(limits), budget_(limits, textSize), guide_(guide) {}
+
+  Result<End> Run(EventReader& reader) {
     Event event;
     for (;;) {
       TARVIX_RETURN_IF_ERROR(reader.Next(event));
       switch (event.kind) {
         case Event::Kind::kStreamEnd:
-          return root_ ? *root_ : Node();
+          return End::kNoDocument;
         case Event::Kind::kDocumentStart:
           break;
         case Event::Kind::kDocumentEnd:
-          TARVIX_RETURN_IF_ERROR(CheckNoSecondDocument(reader));
-          return root_ ? *root_ : Node();
+          return End::kDocumentEnd;
         case Event::Kind::kNull:
         case Event::Kind::kScalar:
           TARVIX_RETURN_IF_ERROR(Leaf(event));
@@ -47,16 +50,26 @@ class Builder {
           TARVIX_RETURN_IF_ERROR(Alias(event));
           break;
         case Event::Kind::kSequenceStart:
-        case Event::Kind::kMappingStart:
-          TARVIX_RETURN_IF_ERROR(Open(event));
+        case Event::Kind::kMappingStart: {
+          auto stop = Open(event);
+          if (!stop.ok()) return stop.error();
+          if (*stop) {
+            // What is open ends where the reading ends, as it was read.
+            while (!open_.empty()) Close(false);
+            return End::kStopped;
+          }
           break;
+        }
         case Event::Kind::kSequenceEnd:
         case Event::Kind::kMappingEnd:
-          Close();
+          Close(true);
           break;
       }
     }
   }
+
+  // The document read; a null for a stream without one.
+  Node Root() const { return root_ ? *root_ : Node(); }
 
  private:
   // What an anchored node stands for: its nodes, the bytes of its scalars
@@ -96,10 +109,13 @@ class Builder {
     data->kind = kind;
     data->place = event.place;
     data->style = event.style;
+    data->typedByText = event.plain;
     data->text = event.text;
-    if (!event.tag.empty() || !event.anchorName.empty()) {
+    const bool valued = event.kind == Event::Kind::kScalar && event.value != event.text;
+    if (!event.tag.empty() || !event.anchorName.empty() || valued) {
       data->properties = std::make_unique<NodeData::Properties>(
-          NodeData::Properties{std::string(event.tag), std::string(event.anchorName)});
+          NodeData::Properties{std::string(event.tag), std::string(event.anchorName), std::nullopt});
+      if (valued) data->properties->value = std::string(event.value);
     }
     return data;
   }
@@ -110,6 +126,14 @@ class Builder {
     anchors_[anchor] = Anchored{std::move(data), size};
   }
 
+  // Where the next node stands in the collection open around it.
+  ReadingGuide::Role RoleOfNext() const {
+    if (open_.empty()) return ReadingGuide::Role::kRoot;
+    const Frame& parent = open_.back();
+    if (parent.data->kind == Node::Kind::kSequence) return ReadingGuide::Role::kItem;
+    return parent.key ? ReadingGuide::Role::kValue : ReadingGuide::Role::kKey;
+  }
+
   // Puts node in its place: the root, an item, a key or a key's value.
   void Put(Node node) {
     if (open_.empty()) {
@@ -118,11 +142,12 @@ class Builder {
     }
     Frame& parent = open_.back();
     if (parent.data->kind == Node::Kind::kSequence) {
-      parent.data->items.push_back(std::move(node));
+      parent.data->Entries().items.push_back(std::move(node));
     } else if (!parent.key) {
+      if (guide_ != nullptr) guide_->Key(node);
       parent.key = std::move(node);
     } else {
-      parent.data->members.emplace_back(std::move(*parent.key), std::move(node));
+      parent.data->Entries().members.emplace_back(std::move(*parent.key), std::move(node));
       parent.key.reset();
     }
   }
@@ -148,27 +173,34 @@ class Builder {
     return nullptr;
   }
 
-  Error Open(const Event& event) {
+  // Opens the collection of the event; true when the guide ends the
+  // reading at it.
+  Result<bool> Open(const Event& event) {
     const bool map = event.kind == Event::Kind::kMappingStart;
     if (open_.empty() && !map && !limits_.notAMapping.empty()) return FaultAt(event.content, limits_.notAMapping);
     TARVIX_RETURN_IF_ERROR(Count(event.place, 1, 0, false));
+    const ReadingGuide::Role role = RoleOfNext();
     auto data = DataOf(event, map ? Node::Kind::kMapping : Node::Kind::kSequence);
     open_.push_back(Frame{std::move(data), event.anchor, nodes_ - 1, bytes_, 0, {}});
-    return nullptr;
+    if (guide_ == nullptr) return false;
+    return guide_->Open(event, role);
   }
 
-  void Close() {
+  // Ends the innermost collection; told: for the guide to hear of.
+  void Close(bool told) {
     if (open_.empty()) return;
     Frame frame = std::move(open_.back());
     open_.pop_back();
     Keep(frame.anchor, frame.data, Size{nodes_ - frame.nodes, bytes_ - frame.bytes, frame.height});
     Reach(frame.height);
     const yamldoc::Place place = frame.data->place;
+    if (told && guide_ != nullptr) guide_->Close();
     Put(Node(std::move(frame.data), place, false));
   }
 
   const Limits& limits_;
   Budget budget_;
+  ReadingGuide* guide_;
   // What the budget has counted: the sizes of anchored nodes are told by
   // them.
   size_t nodes_ = 0;
@@ -177,6 +209,22 @@ class Builder {
   std::vector<Anchored> anchors_;
   std::optional<Node> root_;
 };
+
+// What read makes of the events of text, the text checked and decoded
+// first; a reading that runs out of memory is refused, not ended.
+template <typename Read>
+auto withEvents(std::string_view text, Read read) -> decltype(read(std::declval<EventReader&>())) {
+  try {
+    // A document may be tens of megabytes: it is read where it stands
+    // unless it is to be decoded.
+    auto decoded = DecodedText(text);
+    if (!decoded.ok()) return decoded.error();
+    EventReader reader(*decoded ? std::string_view(**decoded) : text);
+    return read(reader);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
+  }
+}
 
 class KeyCheck {
  public:
@@ -326,6 +374,17 @@ Result<std::vector<Node::Member>> MergedEntries(const Node& map) {
   return std::move(m.out);
 }
 
+Result<const std::vector<Node::Member>*> EntriesOf(const Node& map, std::vector<Node::Member>& merged) {
+  const auto& members = map.Members();
+  if (std::none_of(members.begin(), members.end(), [](const Node::Member& m) { return IsMergeKey(m.first); })) {
+    return &members;
+  }
+  auto entries = MergedEntries(map);
+  if (!entries.ok()) return entries.error();
+  merged = std::move(*entries);
+  return &merged;
+}
+
 Error CheckUniqueKeys(const Node& root) { return KeyCheck().Check(root); }
 
 size_t ExpansionAllowance(size_t textSize) { return kMinNodes + kNodesPerByte * textSize; }
@@ -349,15 +408,30 @@ Error Budget::Add(int line, int column, size_t nodes, size_t bytes, bool alias) 
   return nullptr;
 }
 
-Result<Node> LoadDocument(std::string_view text, const Limits& limits) {
-  try {
-    auto decoded = DecodedText(text);
-    if (!decoded.ok()) return decoded.error();
-    EventReader reader(*decoded ? std::string_view(**decoded) : text);
-    return Builder(limits, text.size()).Run(reader);
-  } catch (const std::bad_alloc&) {
-    return errors::OutOfMemory("the document");
-  }
+Result<Node> LoadDocument(std::string_view text, const Limits& limits, ReadingGuide* guide) {
+  return withEvents(text, [&](EventReader& reader) -> Result<Node> {
+    Builder builder(limits, text.size(), guide);
+    auto end = builder.Run(reader);
+    if (!end.ok()) return end.error();
+    if (*end == Builder::End::kDocumentEnd) TARVIX_RETURN_IF_ERROR(CheckNoSecondDocument(reader));
+    return builder.Root();
+  });
+}
+
+Result<FirstDocument> LoadFirstDocument(std::string_view text, const Limits& limits) {
+  return withEvents(text, [&](EventReader& reader) -> Result<FirstDocument> {
+    Builder builder(limits, text.size(), nullptr);
+    auto end = builder.Run(reader);
+    if (!end.ok()) return end.error();
+    FirstDocument out;
+    if (*end == Builder::End::kNoDocument) return out;
+    out.root = builder.Root();
+    // Anything but the end of the stream follows: a document, or text that
+    // is no YAML.
+    Event next;
+    out.further = reader.Next(next) || next.kind != Event::Kind::kStreamEnd;
+    return out;
+  });
 }
 
 }  // namespace tarvix::yamldoc

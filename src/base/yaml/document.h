@@ -41,8 +41,8 @@ struct Limits {
 // builds of them (a request's nodes some 100 bytes each, a document's some
 // 150) within a hundred megabytes or so.
 inline constexpr Limits kRequestDocumentLimits{size_t{32} << 20, 500'000, {}};
-// The files read with their aliases kept as aliases (`ai job run`'s).
-inline constexpr Limits kKeptDocumentLimits{size_t{32} << 20, 1'000'000, {}};
+// The files of `ai job run`: its task file and its run configuration.
+inline constexpr Limits kRunFileLimits{size_t{32} << 20, 1'000'000, {}};
 inline constexpr Limits kKubeconfigLimits{size_t{32} << 20, 500'000, "the document is not a mapping"};
 inline constexpr Limits kProfilesFileLimits{size_t{1} << 20, 250'000, "expected a mapping at the top level"};
 // The CLI's own state files (the token cache, the update check's and the
@@ -77,6 +77,29 @@ class Budget {
   bool expanded_ = false;
 };
 
+// What a reader that takes less than the whole of a document tells the
+// builder while it reads: it sees each collection before its content is
+// read and each mapping's key once read, so that it can refuse the
+// document, or end the reading at a collection it will refuse whatever the
+// collection holds (reading a long list only to refuse it takes seconds).
+class ReadingGuide {
+ public:
+  // Where a collection stands in the one around it.
+  enum class Role { kRoot, kItem, kKey, kValue };
+
+  virtual ~ReadingGuide() = default;
+  // Before the content of the collection that event starts is read: an
+  // error refuses the document; true keeps the collection without its
+  // content and ends the reading there, the document what was read up to
+  // it (nothing after it is read, and no second document looked for).
+  virtual Result<bool> Open(const Event& event, Role role) = 0;
+  // At the end of each collection that Open let the reading go into.
+  virtual void Close() = 0;
+  // A mapping's key once read: a scalar, an alias, or a collection at its
+  // end.
+  virtual void Key(const Node& key) = 0;
+};
+
 // The one document of a YAML stream, read within limits: the reader
 // refuses, at its place, an alias that passes limits.bytes or the nodes
 // ("line 4, column 9: the document expands too much through aliases"),
@@ -87,8 +110,21 @@ class Budget {
 // null node; a second document with content is an error ("line 3, column
 // 1: a second document; the input must hold one"), so that nothing is
 // dropped without a word. The text is checked and decoded as DecodedText
-// does.
-Result<Node> LoadDocument(std::string_view text, const Limits& limits = kRequestDocumentLimits);
+// does. Given a guide, the reading may end before the text does.
+Result<Node> LoadDocument(std::string_view text, const Limits& limits = kRequestDocumentLimits,
+                          ReadingGuide* guide = nullptr);
+
+// The first document of a YAML stream, for files whose readers decide
+// themselves about what follows it, read within limits as LoadDocument
+// reads the one document.
+struct FirstDocument {
+  // None when the stream holds no document at all.
+  std::optional<Node> root;
+  // True when anything but the end of the text follows the first document:
+  // a further document, even an empty or malformed one, which is not read.
+  bool further = false;
+};
+Result<FirstDocument> LoadFirstDocument(std::string_view text, const Limits& limits);
 
 // Every mapping of root, at any depth, holds each key once: keys are the
 // same when their texts are, however they were quoted ("a" and a). Merge
@@ -129,6 +165,10 @@ bool IsMergeKey(const Node& key);
 // twice stays twice, for the reader to refuse. Merging anything but a
 // mapping, or merges nested deeper than kMaxDepth, is an error at its place.
 Result<std::vector<Node::Member>> MergedEntries(const Node& map);
+
+// The entries MergedEntries gives, not copied where the mapping has no
+// merge key: its own members then, else the entries made into merged.
+Result<const std::vector<Node::Member>*> EntriesOf(const Node& map, std::vector<Node::Member>& merged);
 
 // The boolean a node of a document stands for as a boolean field reads it:
 // a plain scalar, or one tagged !!bool, that BoolFieldValue reads; none for

@@ -260,6 +260,197 @@ TEST(YAMLDocument, MergedEntries) {
   }
 }
 
+// The first document of a stream, for the files whose readers decide about
+// what follows it (`ai job run`'s): the nodes as the file wrote them, an
+// alias a use of the node it names at its own place.
+TEST(YAMLFirstDocument, KeepsAliasesOrderAndText) {
+  auto r = LoadFirstDocument("b: &x 1h\na: *x\nlist: [q, 'r']\nempty:\n", kRunFileLimits);
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  ASSERT_TRUE(r->root);
+  EXPECT_FALSE(r->further);
+  const Node& root = *r->root;
+  ASSERT_TRUE(root.IsMapping());
+  ASSERT_EQ(root.Size(), 4u);
+  const auto& members = root.Members();
+  EXPECT_EQ(members[0].first.Text(), "b");
+  EXPECT_EQ(members[0].second.Text(), "1h");
+  EXPECT_EQ(members[1].first.Text(), "a");
+  EXPECT_EQ(members[1].first.Mark().line, 2);
+  EXPECT_TRUE(members[1].second.IsAlias());
+  EXPECT_TRUE(members[1].second.Is(members[0].second));
+  EXPECT_EQ(members[1].second.Mark().line, 2);
+  ASSERT_TRUE(members[2].second.IsSequence());
+  EXPECT_EQ(members[2].second.Items()[1].Text(), "r");
+  EXPECT_EQ(members[2].second.Items()[1].Style(), ScalarStyle::kSingleQuoted);
+  EXPECT_EQ(members[2].second.Items()[0].Style(), ScalarStyle::kPlain);
+  EXPECT_TRUE(members[3].second.IsNull());
+}
+
+TEST(YAMLFirstDocument, FurtherDocuments) {
+  struct Case {
+    const char* text;
+    bool document;
+    bool further;
+  };
+  for (const Case& c : {
+           Case{"", false, false},
+           Case{"# only a comment\n", false, false},
+           Case{"run: x\n", true, false},
+           Case{"run: x\n---\nrun: y\n", true, true},
+           Case{"run: x\n---\n", true, true},
+           Case{"run: x\n---\n[unclosed\n", true, true},
+       }) {
+    auto r = LoadFirstDocument(c.text, kRunFileLimits);
+    ASSERT_TRUE(r.ok()) << c.text << r.error().Message();
+    EXPECT_EQ(r->root.has_value(), c.document) << c.text;
+    EXPECT_EQ(r->further, c.further) << c.text;
+  }
+  auto bad = LoadFirstDocument("a: [1\n", kRunFileLimits);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
+}
+
+// A quote never closed is refused, naming where it opens, not read as
+// holding the rest of the file; a tag glued to a quote is refused where
+// the quote stands.
+TEST(YAMLFirstDocument, AQuoteNeverClosed) {
+  struct Case {
+    const char* text;
+    std::string want;  // the error, or empty
+  };
+  const Case cases[] = {
+      {"run: \"echo a\nimage: ubuntu\n",
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 6)"},
+      {"env:\n  A: !!str\"x\n  B: y\n",
+       "line 2, column 11: did not find expected whitespace or line break (while scanning a tag at line 2, column 6)"},
+      {"run: 'echo a''\nimage: ubuntu\n",
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 6)"},
+      {"run: \"echo a\"\nimage: 'ubuntu'\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = LoadFirstDocument(c.text, kRunFileLimits);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().Message(), c.want) << c.text;
+  }
+}
+
+// A flat list in a run file is refused once it passes the bound of nodes,
+// wherever it stands.
+TEST(YAMLFirstDocument, ListsAreBounded) {
+  std::string zeros = "0";
+  for (int i = 0; i < 1'100'000; ++i) zeros += ",0";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // the error, or empty
+  };
+  const Case cases[] = {
+      {"a flow list for the document", "[" + zeros + "]", "line 1, column 2000000: the document holds too many nodes"},
+      {"a flat list inside", "env: [" + zeros + "]", "line 1, column 2000001: the document holds too many nodes"},
+      {"a short list inside", "env: [a, b]\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = LoadFirstDocument(c.text, kRunFileLimits);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().Message(), c.want) << c.name;
+  }
+}
+
+TEST(YAMLFirstDocument, EscapesAndNULBytes) {
+  auto r = LoadFirstDocument("run: \"a\\Nb\"\nenv: {\"k\\_\": 'c\\N'}\n", kRunFileLimits);
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  ASSERT_TRUE(r->root);
+  const Node& root = *r->root;
+  ASSERT_EQ(root.Size(), 2u);
+  EXPECT_EQ(root.Members()[0].second.Text(), "a\xC2\x85" "b");
+  const Node& env = root.Members()[1].second;
+  ASSERT_EQ(env.Size(), 1u);
+  EXPECT_EQ(env.Members()[0].first.Text(), "k\xC2\xA0");
+  EXPECT_EQ(env.Members()[0].second.Text(), "c\\N") << "single quotes hold no escapes";
+
+  auto nul = LoadFirstDocument(std::string("run: x\0" "1\n", 9), kRunFileLimits);
+  ASSERT_FALSE(nul.ok());
+  EXPECT_EQ(nul.error().Message(), "line 1, column 7: unexpected NUL byte");
+}
+
+// What a scalar stands for to the readers that type values by their text,
+// beside its text as written.
+TEST(YAMLDocument, ValueAsTheReadersTypeIt) {
+  struct Case {
+    std::string value;
+    std::string text;
+    std::string as;  // Value()
+    bool typed;      // TypedByText()
+  };
+  const Case cases[] = {
+      {"x", "x", "x", true},
+      {"'x'", "x", "x", false},
+      {"!!int 0o17", "0o17", "15", true},
+      {"!!int '0x1F'", "0x1F", "31", true},
+      {"!!bool yes", "yes", "true", true},
+      {"!!float 1", "1", "1", true},
+      {"!!str 5", "5", "5", false},
+      {"! 5", "5", "5", false},
+      {"!custom 5", "5", "5", false},
+      {"!!binary |\n  aGVs\n  bG8=\n", "aGVs\nbG8=\n", "aGVsbG8=", false},
+      {"~", "~", "~", true},
+  };
+  for (const Case& c : cases) {
+    auto root = LoadDocument("v: " + c.value + "\n");
+    ASSERT_TRUE(root.ok()) << c.value << ": " << root.error().Message();
+    const Node& v = *root->Find("v");
+    EXPECT_EQ(v.Text(), c.text) << c.value;
+    EXPECT_EQ(v.Value(), c.as) << c.value;
+    EXPECT_EQ(v.TypedByText(), c.typed) << c.value;
+  }
+  EXPECT_FALSE(Node::String("1").TypedByText());
+  EXPECT_TRUE(Node::Plain("1").TypedByText());
+}
+
+// A guide sees each collection before its content is read, as the role it
+// stands in, and each key once read; a collection it stops at is kept
+// empty, and nothing after it is read.
+TEST(YAMLDocument, AGuideEndsTheReading) {
+  class Recorder : public ReadingGuide {
+   public:
+    std::string seen;
+    std::string stopAt;  // the key whose value the reading ends at
+
+    Result<bool> Open(const Event& event, Role role) override {
+      seen += "open" + std::to_string(static_cast<int>(role)) + "@" + std::to_string(event.place.line) + " ";
+      return !stopAt.empty() && lastKey_ == stopAt && role == Role::kValue;
+    }
+    void Close() override { seen += "close "; }
+    void Key(const Node& key) override {
+      lastKey_ = key.Text();
+      seen += "key:" + key.Text() + " ";
+    }
+
+   private:
+    std::string lastKey_;
+  };
+  const std::string text = "a: [1]\nb: {c: 2}\nstop: [3, 4]\nlater: [\n";
+  Recorder all;
+  auto refused = LoadDocument(text, kRequestDocumentLimits, &all);
+  ASSERT_FALSE(refused.ok()) << "the text's fault after the stop is read without one";
+  Recorder guide;
+  guide.stopAt = "stop";
+  auto read = LoadDocument(text, kRequestDocumentLimits, &guide);
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(guide.seen, "open0@1 key:a open3@1 close key:b open3@2 key:c close key:stop open3@3 ");
+  ASSERT_EQ(read->Size(), 3u);
+  EXPECT_EQ(read->Find("stop")->Size(), 0u);
+  EXPECT_EQ(read->Find("later"), nullptr);
+
+  class Refuser : public Recorder {
+   public:
+    Result<bool> Open(const Event& event, Role role) override {
+      if (role == Role::kRoot) return FaultAt(event.content, "no root here");
+      return false;
+    }
+  } refuser;
+  auto refusedAtRoot = LoadDocument("- 1\n", kRequestDocumentLimits, &refuser);
+  EXPECT_EQ(refusedAtRoot.ok() ? std::string() : refusedAtRoot.error().Message(), "line 1, column 1: no root here");
+}
+
 // Booleans and integers of the state files: plain scalars as the core
 // schema reads them, or tagged so; a quoted text is none.
 TEST(YAMLDocument, BoolAndIntegerOf) {

@@ -8,12 +8,18 @@ const std::string& emptyText() {
   return empty;
 }
 
+const NodeData::Content& emptyContent() {
+  static const NodeData::Content empty;
+  return empty;
+}
+
 std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarStyle style, bool programString) {
   auto data = std::make_shared<NodeData>();
   data->kind = kind;
   data->text = std::move(text);
   data->style = style;
   data->programString = programString;
+  data->typedByText = !programString;
   return data;
 }
 
@@ -21,7 +27,7 @@ std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarSt
 std::shared_ptr<NodeData> madeCollection(Node::Kind kind, std::string tag) {
   auto data = std::make_shared<NodeData>();
   data->kind = kind;
-  if (!tag.empty()) data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{std::move(tag), {}});
+  if (!tag.empty()) data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{std::move(tag), {}, std::nullopt});
   return data;
 }
 
@@ -42,13 +48,13 @@ Node Node::Plain(std::string text) {
 
 Node Node::Sequence(std::vector<Node> items, std::string tag) {
   auto data = madeCollection(Kind::kSequence, std::move(tag));
-  data->items = std::move(items);
+  if (!items.empty()) data->Entries().items = std::move(items);
   return Node(std::move(data), {}, false);
 }
 
 Node Node::Mapping(std::vector<Member> members, std::string tag) {
   auto data = madeCollection(Kind::kMapping, std::move(tag));
-  data->members = std::move(members);
+  if (!members.empty()) data->Entries().members = std::move(members);
   return Node(std::move(data), {}, false);
 }
 
@@ -56,22 +62,33 @@ Node::Kind Node::GetKind() const { return data_->kind; }
 const std::string& Node::Text() const { return data_->text; }
 const std::string& Node::Tag() const { return data_->properties ? data_->properties->tag : emptyText(); }
 const std::string& Node::Anchor() const { return data_->properties ? data_->properties->anchor : emptyText(); }
+const std::string& Node::Value() const {
+  return data_->properties && data_->properties->value ? *data_->properties->value : data_->text;
+}
+bool Node::TypedByText() const { return data_->typedByText; }
 ScalarStyle Node::Style() const { return data_->style; }
 bool Node::IsProgramString() const { return data_->programString; }
-const std::vector<Node>& Node::Items() const { return data_->items; }
-const std::vector<Node::Member>& Node::Members() const { return data_->members; }
+const std::vector<Node>& Node::Items() const { return (data_->content ? *data_->content : emptyContent()).items; }
+const std::vector<Node::Member>& Node::Members() const {
+  return (data_->content ? *data_->content : emptyContent()).members;
+}
 
 size_t Node::Size() const {
-  if (IsSequence()) return data_->items.size();
-  if (IsMapping()) return data_->members.size();
+  if (IsSequence()) return Items().size();
+  if (IsMapping()) return Members().size();
   return 0;
 }
 
 const Node* Node::Find(std::string_view key) const {
-  for (const Member& member : data_->members) {
+  for (const Member& member : Members()) {
     if (member.first.IsScalar() && member.first.Text() == key) return &member.second;
   }
   return nullptr;
+}
+
+NodeData::Content& NodeData::Entries() {
+  if (!content) content = std::make_unique<Content>();
+  return *content;
 }
 
 }  // namespace tarvix::yamldoc

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,9 +47,18 @@ class Node {
   bool IsSequence() const { return GetKind() == Kind::kSequence; }
   bool IsMapping() const { return GetKind() == Kind::kMapping; }
 
-  // A scalar's text, or a null's ("", "~", or what a !!null tag stands on);
-  // empty for a collection.
+  // A scalar's text, or a null's ("", "~", or what a !!null tag stands on),
+  // as the file wrote it; empty for a collection.
   const std::string& Text() const;
+  // What a scalar stands for to a reader that types values by their text
+  // (Event::value): its text, or what the schema's tag on it makes of it
+  // ("!!int 0o17" stands for 15, "!!bool yes" for true, a !!binary scalar
+  // for its base64 without the blanks it is written with).
+  const std::string& Value() const;
+  // Whether that reader types the value by its text (Event::plain): an
+  // untagged plain scalar, one the schema's tag reads so, or a scalar of
+  // the program's own written plain; a text otherwise.
+  bool TypedByText() const;
   // The tag the file gave the node ("tag:yaml.org,2002:int", "!custom",
   // "!"); empty for none.
   const std::string& Tag() const;
@@ -85,16 +95,27 @@ struct NodeData {
   Node::Kind kind = Node::Kind::kNull;
   ScalarStyle style = ScalarStyle::kPlain;
   bool programString = false;
+  bool typedByText = false;
   Place place;
   std::string text;
-  // The tag and the anchor, which few nodes have.
+  // The tag and the anchor, which few nodes have, and the value of a scalar
+  // whose tag makes it other than its text.
   struct Properties {
     std::string tag;
     std::string anchor;
+    std::optional<std::string> value;
   };
   std::unique_ptr<Properties> properties;
-  std::vector<Node> items;
-  std::vector<Node::Member> members;
+  // A collection's entries, held apart from the node from its first entry
+  // on: a document's scalars, most of its nodes, hold none.
+  struct Content {
+    std::vector<Node> items;
+    std::vector<Node::Member> members;
+  };
+  std::unique_ptr<Content> content;
+
+  // The content, made when there is none yet.
+  Content& Entries();
 };
 
 }  // namespace tarvix::yamldoc

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/text/base64.h"
+#include "base/text/key_path.h"
 #include "base/yaml/plain_scalar.h"
 
 namespace tarvix::yamldoc {
@@ -31,7 +32,7 @@ Error parserFault(const yaml_parser_t& parser, std::string_view text) {
   if (parser.error != YAML_READER_ERROR && parser.context != nullptr) {
     const Place context = placeOf(parser.context_mark);
     if (context.line != place.line || context.column != place.column) {
-      what += fmt::format(" ({} at line {}, column {})", parser.context, context.line, context.column);
+      what += fmt::format(" ({} at {})", parser.context, text::LineColumn(context));
     }
   }
   return FaultAt(place, what);

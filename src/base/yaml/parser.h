@@ -41,7 +41,7 @@ namespace tarvix::yamldoc {
 // comes close, and readers walk documents recursively.
 inline constexpr int kMaxDepth = text::kMaxDocumentDepth;
 // What a reader says of a document nested deeper, aliases expanded or not.
-inline constexpr char kNestsTooDeeply[] = "the document nests too deeply";
+using text::kNestsTooDeeply;
 
 enum class ScalarStyle { kPlain, kSingleQuoted, kDoubleQuoted, kLiteral, kFolded };
 

@@ -1,15 +1,8 @@
 #include "base/yaml/place.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 namespace tarvix::yamldoc {
-
-Error FaultAt(Place place, std::string_view what) {
-  if (place.line == 0) return errors::New(std::string(what));
-  return errors::New(fmt::format("line {}, column {}: {}", place.line, place.column, what));
-}
 
 Place PlaceAt(std::string_view text, size_t offset, Counting counting) {
   offset = std::min(offset, text.size());

@@ -17,7 +17,7 @@ namespace tarvix::yamldoc {
 using Place = text::Place;
 
 // "line 2, column 7: what"; what alone without a place.
-Error FaultAt(Place place, std::string_view what);
+using text::FaultAt;
 
 // How a reader counts places: as libyaml does, or as the JSON reader does,
 // whose columns count bytes and whose lines break at line feeds alone.

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text/base64.h"
 #include "cli/api/e2e/e2e_testing.h"
 #include "cli/output/table/golden_testing.h"
 #include "testing/fakecloud/test_pki.h"
@@ -349,6 +350,42 @@ TEST_F(AIRunE2E, DryRunSendsThePackage) {
   auto text = runJob({"src/main.py", "--cpu", "amd:16", "--no-output", "--dry-run", "--format", "text", "--name", "t"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, "Job validation succeeded; no resource was created.\n");
+}
+
+// What a task file and a run configuration send, read as each is read: the
+// task's aliases and merge keys resolved as YAML resolves them, the
+// configuration's texts as written, a null's "~" too.
+TEST_F(AIRunE2E, TaskAliasesAndConfigTextsReachTheRequest) {
+  put("task/task.yaml",
+      "name: &n aliased\n"
+      "resources: {accelerators: H100:1}\n"
+      "envs: {<<: {K1: \"1\", K2: \"2\"}, K1: \"7\", A: &v x, B: *v, JOB: *n}\n"
+      "setup: &r echo hi\n"
+      "run: *r\n");
+  auto task = runJob({"task/task.yaml", "--dry-run", "--no-output"});
+  ASSERT_EQ(task.exitCode, 0) << task.err;
+  json req = onlyRequest(kJob + "Create");
+  EXPECT_EQ(req["metadata"]["name"], "aliased");
+  const json& spec = req["spec"];
+  EXPECT_EQ(spec["environment_variables"], json::parse(R"([{"name":"A","value":"x"},{"name":"B","value":"x"},
+      {"name":"JOB","value":"aliased"},{"name":"K1","value":"7"},{"name":"K2","value":"2"}])"));
+  ASSERT_EQ(spec["injected_files"].size(), 2u);
+  auto runner = text::DecodeBase64(spec["injected_files"][1]["content"].get<std::string>());
+  ASSERT_TRUE(runner.ok());
+  const std::string line = "bash -e -o pipefail -c 'echo hi'";
+  const size_t setup = runner->find(line);
+  ASSERT_NE(setup, std::string::npos) << *runner;
+  EXPECT_NE(runner->find(line, setup + line.size()), std::string::npos) << "run as setup: " << *runner;
+
+  cloud_->ClearJournal();
+  put("main.py", "print(1)\n");
+  put("tarvix.yaml", "entry: main.py\nname: ~\nenv: {A: ~, B: null, C: \"\"}\n");
+  auto config = runJob({"--cpu", "amd:16", "--dry-run", "--no-output"});
+  ASSERT_EQ(config.exitCode, 0) << config.err;
+  json sent = onlyRequest(kJob + "Create");
+  EXPECT_EQ(sent["metadata"]["name"], "~");
+  EXPECT_EQ(sent["spec"]["environment_variables"],
+            json::parse(R"([{"name":"A","value":"~"},{"name":"B","value":"null"},{"name":"C"}])"));
 }
 
 TEST_F(AIRunE2E, FileNamesOutsideASCII) {

@@ -317,7 +317,7 @@ bool IsBase64(const std::string& s) {
 
 std::string Where(const DocNode& n) {
   if (n.line == 0) return "";
-  return fmt::format(" at line {}, column {}", n.line, n.column);
+  return " at " + text::LineColumn({n.line, n.column});
 }
 
 class Converter {
@@ -393,8 +393,6 @@ class Converter {
     switch (n.kind) {
       case DocNode::Kind::kNull:
         return "null";
-      case DocNode::Kind::kAlias:
-        return "an alias";
       case DocNode::Kind::kSequence:
         return std::string(List());
       case DocNode::Kind::kMapping:
@@ -487,8 +485,8 @@ class Converter {
                         fd->message_type()->well_known_type() == Descriptor::WELLKNOWNTYPE_VALUE);
       if (oneof != nullptr && set) {
         if (auto [at, fresh] = members.emplace(oneof, &key); !fresh) {
-          return Fail(key, fmt::format("cannot be set together with {} (first at line {}, column {})",
-                                       text::Quote(at->second->text), at->second->line, at->second->column));
+          return Fail(key, fmt::format("cannot be set together with {} (first at {})", text::Quote(at->second->text),
+                                       text::LineColumn({at->second->line, at->second->column})));
         }
       }
       TARVIX_RETURN_IF_ERROR(Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
@@ -826,8 +824,6 @@ class Converter {
       case DocNode::Kind::kNull:
         out = Node::Null();
         return nullptr;
-      case DocNode::Kind::kAlias:
-        return errors::New(fmt::format("line {}, column {}: an alias cannot stand for a value here", n.line, n.column));
       case DocNode::Kind::kScalar: {
         out = options_.yamlScalars && !n.quoted ? YAMLScalar(n.text) : Token(n);
         if (n.quoted) return nullptr;

@@ -3,7 +3,6 @@
 // stood) to convert scalars the way the schema wants and to point at errors.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +17,7 @@ class Descriptor;
 namespace tarvix::inputdecode {
 
 struct DocNode {
-  // kAlias only comes from ParseFirstYAMLDocument, which keeps aliases as
-  // written; the other readers expand them.
-  enum class Kind { kNull, kScalar, kSequence, kMapping, kAlias };
+  enum class Kind { kNull, kScalar, kSequence, kMapping };
 
   Kind kind = Kind::kNull;
   // A scalar that was written quoted: a string whatever it looks like. JSON
@@ -41,42 +38,23 @@ struct DocNode {
 // describes comes close, and the converters recurse.
 inline constexpr int kMaxDocumentDepth = text::kMaxDocumentDepth;
 
-// The one document of a YAML stream; an empty stream is null, a second
-// document with content is an error. Errors carry the position: "line 1,
-// column 5: mapping values are not allowed in this context" (what
-// yamldoc::EventReader refuses). Aliases are expanded and merge keys ("<<: *base")
-// resolved; a document of more nodes or more bytes of scalars than
-// yamldoc::kRequestDocumentLimits allow its text (yamldoc::Budget: an alias
-// counting what it stands for) is refused at the node that passes the bound. The stream
-// is read once. Given the message type the document is read as (one
-// that reads from a mapping), a sequence for the document is refused at its
-// start, unread ("expected a mapping, found a sequence at line 1, column
-// 1"), and a container the type's fields refuse for its kind (a list for a
-// message field, a mapping for a string) is kept without its members, for
-// the converter to refuse as it is: the reading ends at its first byte, and
-// nothing after it is read.
+// The one document of a YAML stream, as yamldoc::LoadDocument reads it
+// within yamldoc::kRequestDocumentLimits; an empty stream is null, a
+// second document with content is an error. Errors carry the position:
+// "line 1, column 5: mapping values are not allowed in this context".
+// Aliases are expanded, each copy at the alias's place, and merge keys
+// ("<<: *base") resolved as yamldoc::MergedEntries resolves them. Given the
+// message type the document is read as (one that reads from a mapping), a
+// sequence for the document is refused at its start, unread ("expected a
+// mapping, found a sequence at line 1, column 1"), and a container the
+// type's fields refuse for its kind (a list for a message field, a mapping
+// for a string) is kept without its members, for the converter to refuse
+// as it is: the reading ends at its first byte, and nothing after it is
+// read. What a merge key brings is read whole, since the mapping's own keys
+// may replace any of it. A reading that runs out of memory is refused
+// (errors::OutOfMemory); the copy made of it throws std::bad_alloc, as the
+// converter's output does, for the caller to catch.
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
-
-// The first document of a YAML stream, for files whose readers must see
-// aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
-// about what follows the document. The text is checked and decoded as
-// yamldoc::DecodedText does (a NUL byte is an error). A document of more
-// than a million nodes is refused ("line 9, column 3: the document holds
-// too many nodes").
-struct FirstYAMLDocument {
-  // None when the stream holds no document at all.
-  std::optional<DocNode> document;
-  // True when anything but the end of the input follows the first document:
-  // a further document, even an empty or malformed one.
-  bool further = false;
-};
-Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
-
-// Every mapping of root, at any depth, holds each scalar key once, keys
-// compared by their text however they were quoted; the first key given
-// again is refused by its path and both places, as text::GivenTwice words
-// it. Aliases kept as kAlias nodes are not followed.
-Error CheckUniqueKeys(const DocNode& root);
 
 // A JSON text (RFC 8259, nothing looser), numbers kept as written, every
 // node with its place. Errors name the place and quote none of the text:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/text/key_path.h"
 #include "base/text/quote.h"
 #include "base/yaml/reader_text.h"
 #include "cli/errors/kinds.h"
@@ -141,7 +142,7 @@ Error DecodeProtoJSON(const std::string& json, const DocNode& document, google::
     const DocNode* at = NodeAtPath(document, message->GetDescriptor(), text.substr(1, close - 1), path);
     if (at == nullptr) path = text.substr(1, close - 1);
     text = fmt::format("field {}: {}", path, std::string_view(text).substr(close + 3));
-    if (at != nullptr && at->line > 0) text += fmt::format(" at line {}, column {}", at->line, at->column);
+    if (at != nullptr && at->line > 0) text += " at " + text::LineColumn({at->line, at->column});
   }
   return errors::New(std::move(text));
 }
@@ -185,8 +186,7 @@ Error UnmarshalJSON(const Input& in, google::protobuf::Message* message, mask::M
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
   // A JSON null is no message (an empty YAML stream is an empty one).
   if (doc->kind == DocNode::Kind::kNull) {
-    return errors::Wrap(errors::New(fmt::format("expected an object, found null at line {}, column {}", doc->line,
-                                                doc->column)),
+    return errors::Wrap(errors::New("expected an object, found null at " + text::LineColumn({doc->line, doc->column})),
                         prefix);
   }
   TARVIX_RETURN_IF_ERROR(errors::Wrap(Decode(*doc, message, kJSONDocumentOptions), prefix));

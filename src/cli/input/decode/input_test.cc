@@ -69,6 +69,11 @@ TEST(InputTest, YAMLDocuments) {
       {"merge keys bring the keys the mapping does not give",
        "items:\n  - &base {name: a, color: red}\n  - <<: *base\n    name: b\n  - {<<: [{size: 3}, *base]}\n",
        "items {name: 'a' color: RED} items {name: 'b' color: RED} items {name: 'a' color: RED size: 3}"},
+      // The mapping's own keys replace what its merge key brings, of any
+      // kind: what the key brings is read whole.
+      {"what a merge key brings is replaced by the mapping's own",
+       "<<: {id: [a, b], tags: [x], inner: [1]}\nid: c\ninner: {name: n}\n",
+       "id: 'c' inner {name: 'n'} tags: 'x'"},
       {"fields by JSON name, schema name and number", "choiceText: a\nopt_count: 3\n2: the-id\n",
        "choice_text: 'a' opt_count: 3 id: 'the-id'"},
       {"64-bit integers as numbers or strings",
@@ -458,6 +463,9 @@ TEST(InputTest, ContainersOfTheWrongKind) {
       // container is refused first.
       {"an anchor inside, aliased later", "inner: [&a {name: x}]\nitems: [*a]\n",
        "field inner: expected a mapping, found a sequence at line 1, column 8"},
+      // An alias stands where it is written, whatever it stands for.
+      {"an alias of a list for a message", "tags: &t [a]\ninner: *t\n",
+       "field inner: expected a mapping, found a sequence at line 2, column 8"},
       // The reading ends at the container's bracket: what follows it, a
       // fault of the text or a long list, is never read.
       {"a fault of the text after it", "inner: [1, 2]\nid: [\n",

@@ -5,13 +5,13 @@
 // stands would be held whole only to be refused. What is kept counts against
 // the budget a YAML request document keeps, and is refused where it passes
 // it, as YAML is.
-#include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
 #include <string>
 #include <vector>
 
 #include "base/jsontext/reader.h"
+#include "base/text/key_path.h"
 #include "base/yaml/document.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/input/decode/shape.h"
@@ -44,7 +44,7 @@ class docBuilder : public jsontext::Handler {
   Error BeginArray(const jsontext::Place& at) override {
     // A list where an object must stand is refused at its bracket.
     if (open_.empty() && rootMembers_.kind == Members::kMessage) {
-      return errors::New(fmt::format("expected an object, found a list at line {}, column {}", at.line, at.column));
+      return errors::New("expected an object, found a list at " + text::LineColumn({at.line, at.column}));
     }
     return open(at, DocNode::Kind::kSequence);
   }

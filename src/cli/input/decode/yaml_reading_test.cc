@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/text/base64.h"
+#include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "base/yaml/testing_shapes.h"
@@ -422,12 +423,12 @@ TEST(RequestDocumentReading, ShapesReadAsPyYAMLReadsThem) {
     const char* name = yamldoc::testing::ReadingShapes()[i].name;
     // The request's reader, and the reader of `ai job run`'s files.
     auto doc = ParseYAMLDocument(texts[i]);
-    auto kept = ParseFirstYAMLDocument(texts[i]);
+    auto kept = yamldoc::LoadFirstDocument(texts[i], yamldoc::kRunFileLimits);
     if (reads[i].ok) {
       ASSERT_TRUE(doc.ok()) << name << ": " << doc.error().Message();
       EXPECT_EQ(judged(*doc), reads[i].value) << name;
-      ASSERT_TRUE(kept.ok() && kept->document) << name << ": " << (kept.ok() ? "" : kept.error().Message());
-      EXPECT_EQ(judged(*kept->document), reads[i].value) << name;
+      ASSERT_TRUE(kept.ok() && kept->root) << name << ": " << (kept.ok() ? "" : kept.error().Message());
+      EXPECT_EQ(yamldoc::testing::Judged(*kept->root), reads[i].value) << name;
       continue;
     }
     ASSERT_FALSE(doc.ok()) << name << ": read, where PyYAML refuses: " << reads[i].error;

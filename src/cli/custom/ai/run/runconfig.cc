@@ -17,56 +17,58 @@
 #include "base/text/key_path.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/yaml/document.h"
 #include "cli/command/command.h"
 #include "cli/custom/ai/run/secret_patterns.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/value_spec.h"
-#include "cli/input/decode/doc_node.h"
 
 namespace tarvix::airun {
 namespace {
 
-using inputdecode::DocNode;
+using yamldoc::Node;
 
+// The file's aliases stand as aliases: an alias is no scalar, list or map.
+// A null is a scalar too, its text as written ("~"); nothing after the
+// colon is the empty text.
+bool isScalar(const Node& n) { return !n.IsAlias() && (n.IsScalar() || n.IsNull()); }
 
-
-// An empty value (nothing after the colon) reads as an empty scalar.
-bool isScalar(const DocNode& n) { return n.kind == DocNode::Kind::kScalar || n.kind == DocNode::Kind::kNull; }
-
-Result<std::string> scalarString(const std::string& path, const std::string& key, const DocNode& node) {
+Result<std::string> scalarString(const std::string& path, const std::string& key, const Node& node) {
   if (!isScalar(node)) return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a scalar", text::Quote(key), path));
-  return node.text;
+  return node.Text();
 }
 
 Result<std::vector<std::string>> parseRunConfigStringList(const std::string& path, const std::string& key,
-                                                           const DocNode& node) {
+                                                           const Node& node) {
   std::vector<std::string> out;
-  switch (node.kind) {
-    case DocNode::Kind::kNull:
-    case DocNode::Kind::kScalar:
-      if (!node.text.empty()) out.push_back(node.text);
-      return out;
-    case DocNode::Kind::kSequence:
-      for (const DocNode& item : node.items) {
-        if (!isScalar(item)) {
-          return clierrors::InvalidArgument(
-              fmt::format("config key {} in {} must contain only scalar strings", text::Quote(key), path));
-        }
-        out.push_back(item.text);
-      }
-      return out;
-    case DocNode::Kind::kMapping:
-      for (size_t i = 0; i < node.keys.size(); ++i) {
-        if (!isScalar(node.keys[i]) || !isScalar(node.items[i])) {
-          return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string map", text::Quote(key), path));
-        }
-        out.push_back(node.keys[i].text + "=" + node.items[i].text);
-      }
-      return out;
-    default:
-      return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string, list, or map", text::Quote(key), path));
+  if (isScalar(node)) {
+    if (!node.Text().empty()) out.push_back(node.Text());
+    return out;
   }
+  if (node.IsSequence() && !node.IsAlias()) {
+    for (const Node& item : node.Items()) {
+      if (!isScalar(item)) {
+        return clierrors::InvalidArgument(
+            fmt::format("config key {} in {} must contain only scalar strings", text::Quote(key), path));
+      }
+      out.push_back(item.Text());
+    }
+    return out;
+  }
+  if (node.IsMapping() && !node.IsAlias()) {
+    for (const auto& [name, value] : node.Members()) {
+      if (!isScalar(name) || !isScalar(value)) {
+        return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string map", text::Quote(key), path));
+      }
+      out.push_back(name.Text() + "=" + value.Text());
+    }
+    return out;
+  }
+  return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string, list, or map", text::Quote(key), path));
 }
+
+// A key as written: an alias by its name ("*base").
+std::string keyText(const Node& key) { return key.IsAlias() ? "*" + key.Anchor() : key.Text(); }
 
 Result<std::vector<std::string>> expandRunConfigEnv(const std::string& path, const std::vector<std::string>& list) {
   std::vector<std::string> out;
@@ -156,29 +158,28 @@ Result<runConfigSpec> loadRunConfig(const std::string& path, bool discovered) {
   if (!content.ok()) {
     return clierrors::InvalidArgument(content.error(), fmt::format("read config {}: {}", spec.Path, content.error().Message()));
   }
-  auto doc = inputdecode::ParseFirstYAMLDocument(*content);
+  auto doc = yamldoc::LoadFirstDocument(*content, yamldoc::kRunFileLimits);
   if (!doc.ok()) {
     return clierrors::InvalidArgument(doc.error(), fmt::format("parse config {}: {}", spec.Path, doc.error().Message()));
   }
-  if (!doc->document || doc->document->kind == DocNode::Kind::kNull) return spec;
-  const DocNode& root = *doc->document;
-  if (root.kind != DocNode::Kind::kMapping) return clierrors::InvalidArgument(fmt::format("config {} must be a YAML mapping", spec.Path));
+  // An empty document holds nothing; "~" is a text like any other.
+  if (!doc->root || (doc->root->IsNull() && doc->root->Text().empty())) return spec;
+  const Node& root = *doc->root;
+  if (!root.IsMapping()) return clierrors::InvalidArgument(fmt::format("config {} must be a YAML mapping", spec.Path));
   // A setting given twice, also by two of its spellings (env and ENV,
   // volumes and inputs), or a name given twice in the map of env, is
   // refused: the later one would replace the other without a word.
-  if (Error twice = inputdecode::CheckUniqueKeys(root)) {
+  if (Error twice = yamldoc::CheckUniqueKeys(root)) {
     return clierrors::InvalidArgument(twice, fmt::format("parse config {}: {}", spec.Path, twice.Message()));
   }
-  std::map<std::string, const DocNode*> given;
-  for (size_t i = 0; i < root.keys.size(); ++i) {
-    const std::string& key = root.keys[i].text;
-    const DocNode& value = root.items[i];
+  std::map<std::string, const Node*> given;
+  for (const auto& [keyNode, value] : root.Members()) {
+    const std::string key = keyText(keyNode);
     const std::string norm = normalizeRunConfigKey(key);
-    if (auto [first, fresh] = given.emplace(norm, &root.keys[i]); !fresh) {
+    if (auto [first, fresh] = given.emplace(norm, &keyNode); !fresh) {
       std::string path;
       text::AppendKeyStep(path, key);
-      const Error twice = text::GivenTwice(path, {first->second->line, first->second->column},
-                                           {root.keys[i].line, root.keys[i].column});
+      const Error twice = text::GivenTwice(path, first->second->Mark(), keyNode.Mark());
       return clierrors::InvalidArgument(twice, fmt::format("parse config {}: {}", spec.Path, twice.Message()));
     }
     std::string* scalar = nullptr;

@@ -50,11 +50,20 @@ TEST(RunConfigTest, Errors) {
   for (const Case& c : std::vector<Case>{
            {"region: eu\n", "unknown config key \"region\" in P"},
            {"- a\n", "config P must be a YAML mapping"},
+           {"~\n", "config P must be a YAML mapping"},
            {"image: [a]\n", "config key \"image\" in P must be a scalar"},
            {"env: [[a]]\n", "config key \"env\" in P must contain only scalar strings"},
            {"env: {A: [1]}\n", "config key \"env\" in P must be a string map"},
            {"x: &a [A=1]\nvolumes: *a\n", "unknown config key \"x\" in P"},
            {"volumes: &a [A=1]\nenv: *a\n", "config key \"env\" in P must be a string, list, or map"},
+           // The file's aliases stand as aliases wherever they stand.
+           {"image: &i x\nname: *i\n", "config key \"name\" in P must be a scalar"},
+           {"env: [&a A=1, *a]\n", "config key \"env\" in P must contain only scalar strings"},
+           {"env: {A: &a x, B: *a}\n", "config key \"env\" in P must be a string map"},
+           {"env: [&a A=1]\n*a : x\n", "unknown config key \"*a\" in P"},
+           // A key is named as written, a null's too.
+           {"~: x\n", "unknown config key \"~\" in P"},
+           {"Null: x\n", "unknown config key \"Null\" in P"},
            // Which of two values counts would be a guess: the later one
            // replaced the other.
            {"env: [A=1]\nimage: x\nenv: [B=2]\n",
@@ -83,9 +92,54 @@ TEST(RunConfigTest, Errors) {
   auto two = loadRunConfig(writeConfig(dir, "name: a\n---\nregion: x\n"));
   ASSERT_TRUE(two.ok());
   EXPECT_EQ(two->Name, "a");
-  auto empty = loadRunConfig(writeConfig(dir, ""));
-  ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(empty->Path, dir / "tarvix.yaml");
+  for (const char* nothing : {"", "# a comment\n", "---\n"}) {
+    auto empty = loadRunConfig(writeConfig(dir, nothing));
+    ASSERT_TRUE(empty.ok()) << nothing << ": " << empty.error().Message();
+    EXPECT_EQ(empty->Path, dir / "tarvix.yaml");
+  }
+}
+
+// A scalar's text is kept as written: a null written "~" or "null" is that
+// text; only a scalar whose written text is empty is the empty text, which
+// counts as not set.
+TEST(RunConfigTest, ScalarsAsWritten) {
+  struct Case {
+    std::string content;
+    std::string name;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"name: ~\nenv: [~, null, NULL]\n", "~", {"~", "null", "NULL"}},
+      {"name: null\nenv:\n  A: ~\n  B: null\n  C:\n  D: ''\n", "null", {"A=~", "B=null", "C=", "D="}},
+      {"name:\nenv: ~\n", "", {"~"}},
+      {"name: ''\nenv:\n", "", {}},
+      {"name: \"\"\nenv: ''\n", "", {}},
+      {"name: !!null x\nenv: !!str 0x10\n", "x", {"0x10"}},
+      {"name: 0o17\nenv: [!!int 0x10, !!bool yes]\n", "0o17", {"0x10", "yes"}},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    auto spec = loadRunConfig(writeConfig(dir, c.content));
+    ASSERT_TRUE(spec.ok()) << c.content << ": " << spec.error().Message();
+    EXPECT_EQ(spec->Name, c.name) << c.content;
+    EXPECT_EQ(spec->Env, c.env) << c.content;
+  }
+  // A null's text reaches the settings as any text does.
+  fs::testing::TempDir dir;
+  const std::string path = writeConfig(dir, "timeout: ~\nenv: [~]\nimage: null\n");
+  auto spec = loadRunConfig(path);
+  ASSERT_TRUE(spec.ok()) << spec.error().Message();
+  RunSettings s;
+  std::string output;
+  std::string entry;
+  Error timeout = applyRunConfig(givenSet({}), &*spec, s, output, entry);
+  ASSERT_TRUE(timeout);
+  EXPECT_TRUE(timeout.Message().starts_with("invalid timeout \"~\" in " + path + ": ")) << timeout.Message();
+  Error env = applyRunConfig(givenSet({"timeout"}), &*spec, s, output, entry);
+  ASSERT_TRUE(env);
+  EXPECT_EQ(env.Message(), "config env \"~\" in " + path + " has no value in the local environment");
+  EXPECT_FALSE(applyRunConfig(givenSet({"timeout", "env"}), &*spec, s, output, entry));
+  EXPECT_EQ(s.Image, "null");
 }
 
 TEST(RunConfigTest, ApplyFlagsWin) {

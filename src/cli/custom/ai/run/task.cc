@@ -15,14 +15,14 @@
 #include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/custom/ai/run/runconfig.h"
-#include "cli/input/decode/doc_node.h"
 
 namespace tarvix::airun {
 namespace {
 
-using inputdecode::DocNode;
+using yamldoc::Node;
 
 constexpr char kTaskType[] = "runTask";
 constexpr char kResourcesType[] = "runTaskResources";
@@ -44,84 +44,93 @@ struct DecodeEntry {
   bool inResources = false;
 };
 
-std::string tagOf(const DocNode& n) {
-  switch (n.kind) {
-    case DocNode::Kind::kSequence:
-      return "!!seq";
-    case DocNode::Kind::kMapping:
-      return "!!map";
-    case DocNode::Kind::kAlias:
-      return "alias";
-    default:
-      return n.binary ? "!!binary" : "!!str";
-  }
+std::string tagOf(const Node& n) {
+  if (n.IsSequence()) return "!!seq";
+  if (n.IsMapping()) return "!!map";
+  return yamldoc::TagOf(n.Tag()) == yamldoc::YAMLTag::kBinary ? "!!binary" : "!!str";
 }
 
+// The text of a scalar as a string field takes it: its value, and nothing
+// for a null.
+std::string textOf(const Node& n) { return n.IsNull() ? std::string() : n.Value(); }
+
+// Decodes a task as YAML reads it: an alias stands for the node it names,
+// and a mapping holds the keys its merge keys bring.
 class TaskDecoder {
  public:
   std::vector<DecodeEntry> entries;
 
-  void Task(const DocNode& root, runTask& out) {
-    if (root.kind == DocNode::Kind::kNull) return;
-    if (root.kind != DocNode::Kind::kMapping) {
-      mismatch(root, kTaskType);
-      return;
-    }
-    for (size_t i = 0; i < root.keys.size(); ++i) {
-      const DocNode& k = root.keys[i];
-      const DocNode& v = root.items[i];
-      if (k.text == "name") {
+  // Errors: what the merge keys hold where a mapping must stand.
+  Error Task(const Node& root, runTask& out) {
+    std::vector<Node::Member> merged;
+    auto members = Entries(root, kTaskType, merged);
+    if (!members.ok()) return members.error();
+    for (const auto& [k, v] : **members) {
+      const std::string key = textOf(k);
+      if (key == "name") {
         String(v, out.Name);
-      } else if (k.text == "workdir") {
+      } else if (key == "workdir") {
         String(v, out.Workdir);
-      } else if (k.text == "resources") {
-        Resources(v, out.Resources);
-      } else if (k.text == "envs") {
-        Envs(v, out.Envs);
-      } else if (k.text == "setup") {
+      } else if (key == "resources") {
+        TARVIX_RETURN_IF_ERROR(Resources(v, out.Resources));
+      } else if (key == "envs") {
+        TARVIX_RETURN_IF_ERROR(Envs(v, out.Envs));
+      } else if (key == "setup") {
         String(v, out.Setup);
-      } else if (k.text == "run") {
+      } else if (key == "run") {
         String(v, out.Run);
-      } else if (k.text == "num_nodes") {
+      } else if (key == "num_nodes") {
         Int(v, out.NumNodes);
       } else {
         unknown(k, kTaskType, false);
       }
     }
+    return nullptr;
   }
 
  private:
-  void add(const DocNode& n, std::string text) { entries.push_back({n.line, std::move(text), "", false}); }
+  // The entries of a mapping of type, its merge keys resolved into merged;
+  // none for a null, nor for any other node, which is a mismatch.
+  Result<const std::vector<Node::Member>*> Entries(const Node& n, std::string_view type,
+                                                   std::vector<Node::Member>& merged) {
+    if (n.IsMapping()) return yamldoc::EntriesOf(n, merged);
+    if (!n.IsNull()) mismatch(n, type);
+    return &merged;
+  }
 
-  void mismatch(const DocNode& n, std::string_view type) {
-    if (n.kind == DocNode::Kind::kScalar) {
-      add(n, fmt::format("cannot unmarshal {} `{}` into {}", tagOf(n), n.text, type));
+  void add(const Node& n, std::string text) { entries.push_back({n.Mark().line, std::move(text), "", false}); }
+
+  void mismatch(const Node& n, std::string_view type) {
+    if (n.IsScalar()) {
+      add(n, fmt::format("cannot unmarshal {} `{}` into {}", tagOf(n), n.Value(), type));
     } else {
       add(n, fmt::format("cannot unmarshal {} into {}", tagOf(n), type));
     }
   }
 
-  void unknown(const DocNode& key, std::string_view type, bool inResources) {
-    entries.push_back({key.line, fmt::format("field {} not found in type {}", key.text, type), key.text, inResources});
+  void unknown(const Node& key, std::string_view type, bool inResources) {
+    const std::string name = textOf(key);
+    entries.push_back({key.Mark().line, fmt::format("field {} not found in type {}", name, type), name, inResources});
   }
 
-  bool scalar(const DocNode& n) { return n.kind == DocNode::Kind::kScalar || n.kind == DocNode::Kind::kNull; }
+  static bool scalar(const Node& n) { return n.IsScalar() || n.IsNull(); }
+  static bool binary(const Node& n) { return yamldoc::TagOf(n.Tag()) == yamldoc::YAMLTag::kBinary; }
 
   // Binary data (!!binary) is no text.
-  void String(const DocNode& n, std::string& out) {
-    if (!scalar(n) || n.binary) return mismatch(n, "string");
-    out = n.text;
+  void String(const Node& n, std::string& out) {
+    if (!scalar(n) || binary(n)) return mismatch(n, "string");
+    out = textOf(n);
   }
 
-  void OptString(const DocNode& n, std::optional<std::string>& out) {
-    if (!scalar(n) || n.binary) return mismatch(n, "string");
-    out = n.text;
+  void OptString(const Node& n, std::optional<std::string>& out) {
+    if (!scalar(n) || binary(n)) return mismatch(n, "string");
+    out = textOf(n);
   }
 
-  void Bool(const DocNode& n, std::optional<bool>& out) {
-    if (n.kind == DocNode::Kind::kNull) return;
-    if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
-      if (auto b = yamldoc::BoolFieldValue(n.text)) {
+  void Bool(const Node& n, std::optional<bool>& out) {
+    if (n.IsNull()) return;
+    if (n.IsScalar() && n.TypedByText()) {
+      if (auto b = yamldoc::BoolFieldValue(n.Value())) {
         out = *b;
         return;
       }
@@ -129,12 +138,11 @@ class TaskDecoder {
     mismatch(n, "bool");
   }
 
-  void Int(const DocNode& n, std::optional<int64_t>& out) {
-    if (n.kind == DocNode::Kind::kNull) return;
+  void Int(const Node& n, std::optional<int64_t>& out) {
+    if (n.IsNull()) return;
     int64_t v = 0;
     // Any integer the request documents' reader reads: 0x1, +1, 1_0.
-    if (auto decimal = n.kind == DocNode::Kind::kScalar && !n.quoted ? yamldoc::PlainIntegerDecimal(n.text)
-                                                                      : std::nullopt) {
+    if (auto decimal = n.IsScalar() && n.TypedByText() ? yamldoc::PlainIntegerDecimal(n.Value()) : std::nullopt) {
       auto [p, ec] = std::from_chars(decimal->data(), decimal->data() + decimal->size(), v);
       if (ec == std::errc() && p == decimal->data() + decimal->size()) {
         out = v;
@@ -144,38 +152,41 @@ class TaskDecoder {
     mismatch(n, "int");
   }
 
-  void Envs(const DocNode& n, std::map<std::string, std::string>& out) {
-    if (n.kind == DocNode::Kind::kNull) return;
-    if (n.kind != DocNode::Kind::kMapping) return mismatch(n, "map[string]string");
-    for (size_t i = 0; i < n.keys.size(); ++i) {
+  Error Envs(const Node& n, std::map<std::string, std::string>& out) {
+    std::vector<Node::Member> merged;
+    auto members = Entries(n, "map[string]string", merged);
+    if (!members.ok()) return members.error();
+    for (const auto& [k, v] : **members) {
       std::string key;
       std::string value;
-      String(n.keys[i], key);
-      String(n.items[i], value);
+      String(k, key);
+      String(v, value);
       out[key] = value;
     }
+    return nullptr;
   }
 
-  void Resources(const DocNode& n, runTaskResources& out) {
-    if (n.kind == DocNode::Kind::kNull) return;
-    if (n.kind != DocNode::Kind::kMapping) return mismatch(n, kResourcesType);
-    for (size_t i = 0; i < n.keys.size(); ++i) {
-      const DocNode& k = n.keys[i];
-      const DocNode& v = n.items[i];
-      if (k.text == "accelerators") {
+  Error Resources(const Node& n, runTaskResources& out) {
+    std::vector<Node::Member> merged;
+    auto members = Entries(n, kResourcesType, merged);
+    if (!members.ok()) return members.error();
+    for (const auto& [k, v] : **members) {
+      const std::string key = textOf(k);
+      if (key == "accelerators") {
         String(v, out.Accelerators);
-      } else if (k.text == "use_spot") {
+      } else if (key == "use_spot") {
         Bool(v, out.UseSpot);
-      } else if (k.text == "use_preemptible") {
+      } else if (key == "use_preemptible") {
         Bool(v, out.UsePreemptible);
-      } else if (k.text == "follows_spot_price") {
+      } else if (key == "follows_spot_price") {
         Bool(v, out.FollowsSpotPrice);
-      } else if (k.text == "spot_pricing_policy_id") {
+      } else if (key == "spot_pricing_policy_id") {
         OptString(v, out.SpotPricingPolicyID);
       } else {
         unknown(k, kResourcesType, true);
       }
     }
+    return nullptr;
   }
 };
 
@@ -231,15 +242,15 @@ bool isRunTaskFile(std::string_view path) {
 Result<runTask> loadRunTask(const std::string& path) {
   auto content = fs::ReadFile(path, io::kDocumentSizeLimit);
   if (!content.ok()) return content.error();
-  auto doc = inputdecode::ParseFirstYAMLDocument(*content);
+  auto doc = yamldoc::LoadFirstDocument(*content, yamldoc::kRunFileLimits);
   if (!doc.ok()) return errors::Wrap(doc.error(), "yaml");
-  if (!doc->document) {
+  if (!doc->root) {
     return errors::New(fmt::format("{} contains no YAML task; specify a shell command in run", path));
   }
-  if (Error twice = inputdecode::CheckUniqueKeys(*doc->document)) return errors::Wrap(twice, "yaml");
+  if (Error twice = yamldoc::CheckUniqueKeys(*doc->root)) return errors::Wrap(twice, "yaml");
   runTask task;
   TaskDecoder decoder;
-  decoder.Task(*doc->document, task);
+  if (Error err = decoder.Task(*doc->root, task)) return errors::Wrap(err, "yaml");
   if (!decoder.entries.empty()) return decodeErrors(path, decoder.entries);
   if (doc->further) return errors::New(fmt::format("expected one YAML task in {}", path));
 

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "base/fs/file.h"
 #include "base/fs/testing_tempdir.h"
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::airun::task_test {
 namespace {
@@ -169,6 +172,97 @@ TEST(RunTaskTest, ReadAsYAMLReadsIt) {
     ASSERT_TRUE(task.ok()) << c.text << ": " << task.error().Message();
     EXPECT_EQ(task->Run, c.run) << c.text;
     EXPECT_EQ(task->Resources.UseSpot, c.spot) << c.text;
+  }
+}
+
+// A task file is decoded as YAML reads it: an alias stands for the node it
+// names, a mapping holds the keys its merge keys bring under keys it does
+// not give itself; PyYAML, where it is installed, reads each task alike.
+TEST(RunTaskTest, AliasesAndMergeKeysAsYAMLReadsThem) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::map<std::string, std::string> envs;
+    std::string run;
+    std::string setup = {};
+    std::string taskName = {};
+    std::optional<bool> spot = {};
+  };
+  const Case cases[] = {
+      {"a scalar used again", "envs: {A: &v \"1\", B: *v}\nrun: x\n", {{"A", "1"}, {"B", "1"}}, "x"},
+      {"the run script used as setup", "run: &r echo hi\nsetup: *r\n", {}, "echo hi", "echo hi"},
+      {"a merge key under an own key", "envs: {<<: {K1: \"1\", K2: \"2\"}, K1: \"7\"}\nrun: x\n",
+       {{"K1", "7"}, {"K2", "2"}}, "x"},
+      {"a list of merged mappings, earlier ones first", "envs: {<<: [{A: \"1\"}, {A: \"2\", B: \"2\"}]}\nrun: x\n",
+       {{"A", "1"}, {"B", "2"}}, "x"},
+      {"a merged mapping's own merge", "envs: {<<: {<<: {A: \"1\", B: \"0\"}, B: \"2\"}, C: \"3\"}\nrun: x\n",
+       {{"A", "1"}, {"B", "2"}, {"C", "3"}}, "x"},
+      {"the task's own keys through a merge key", "<<: &t {run: from-merge, name: n}\nrun: own\n", {}, "own", "",
+       "n"},
+      {"an accelerator used as an env value and as the name",
+       "resources: {accelerators: &a H100:1}\nenvs: {GPU: *a}\nname: *a\nrun: x\n", {{"GPU", "H100:1"}}, "x", "",
+       "H100:1"},
+      {"a boolean used again", "resources: {use_spot: &t true, follows_spot_price: *t}\nrun: x\n", {}, "x", "", "",
+       true},
+      {"a key used as a value", "envs: {&k A: \"1\"}\nname: *k\nrun: x\n", {{"A", "1"}}, "x", "", "A"},
+      {"an anchored tagged scalar", "name: &n !!str 5\nrun: *n\n", {}, "5", "", "5"},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.text);
+  const bool judge = yamldoc::testing::HavePyYAML();
+  const auto reads = judge ? yamldoc::testing::ReadWithPyYAML(texts) : std::vector<yamldoc::testing::PyYAMLRead>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    fs::testing::TempDir dir;
+    auto task = loadText(dir, c.text);
+    ASSERT_TRUE(task.ok()) << c.name << ": " << task.error().Message();
+    EXPECT_EQ(task->Envs, c.envs) << c.name;
+    EXPECT_EQ(task->Run, c.run) << c.name;
+    EXPECT_EQ(task->Setup, c.setup) << c.name;
+    EXPECT_EQ(task->Name, c.taskName) << c.name;
+    EXPECT_EQ(task->Resources.UseSpot, c.spot) << c.name;
+    if (!judge) continue;
+    ASSERT_TRUE(reads[i].ok) << c.name << ": PyYAML: " << reads[i].error;
+    const nlohmann::json& read = reads[i].value;
+    EXPECT_EQ(read.value("run", ""), c.run) << c.name << ": PyYAML";
+    EXPECT_EQ(read.value("setup", ""), c.setup) << c.name << ": PyYAML";
+    EXPECT_EQ(read.value("name", ""), c.taskName) << c.name << ": PyYAML";
+    EXPECT_EQ(read.value("envs", nlohmann::json::object()), nlohmann::json(c.envs)) << c.name << ": PyYAML";
+  }
+  if (!judge) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
+// What aliases and merge keys cannot make of a task: a merge of no
+// mapping, a value of the wrong kind where the alias stands, a document
+// that expands past the reader's budget.
+TEST(RunTaskTest, AliasesAndMergeKeysRefused) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an anchored mapping under a key of no task", "base: &b {A: \"1\"}\nenvs: *b\nrun: x\n",
+       "yaml: unmarshal errors:\n  line 1: base is unsupported. Remove this field to run on Tarvix."},
+      {"a merge of a scalar", "name: &s n\nenvs: {<<: *s}\nrun: x\n",
+       "yaml: line 2, column 12: a merge key merges a mapping or a list of mappings"},
+      {"a list where a string stands, at the alias", "name: &l [a]\nrun: *l\n",
+       "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string\n"
+       "  line 2: cannot unmarshal !!seq into string"},
+      {"a run-config key a merge key brings", "<<: {image: x}\nrun: y\n",
+       "line 1: \"image\" is a run-config field. Use --run-config \"@\" to load this file"},
+      {"a key given twice beside a merge key", "envs: {<<: {A: \"1\"}, B: \"2\", B: \"3\"}\nrun: x\n",
+       "yaml: field envs.B: given twice (first at line 1, column 22) at line 1, column 30"},
+      {"ten-fold aliases six levels deep", yamldoc::testing::AliasBomb(6) + "run: x\n",
+       "yaml: line 5, column 45: the document expands too much through aliases"},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    auto task = loadText(dir, c.text);
+    ASSERT_FALSE(task.ok()) << c.name;
+    std::string want = c.message;
+    if (size_t p = want.find('@'); p != std::string::npos) want.replace(p, 1, dir / "task.yaml");
+    EXPECT_EQ(task.error().Message(), want) << c.name;
   }
 }
 
