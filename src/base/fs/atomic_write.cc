@@ -150,7 +150,12 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   prefix.append(Base(target));
   prefix.push_back('.');
   auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
-  if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
+  if (!tmp.ok()) {
+    // A file the signal handler could not take is not made, whatever the
+    // system would allow.
+    if (errors::As<io::SystemError>(tmp.error()) == nullptr) return errors::Wrap(tmp.error(), "create " + path);
+    return io::PathError("create", path, errnoOf(tmp.error()));
+  }
   std::unique_ptr<PendingFile> file(
       new PendingFile(path, target, tmp->file.fd, tmp->file.path, std::move(tmp->onSignal)));
   file->sync_ = options.sync;

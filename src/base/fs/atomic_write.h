@@ -66,8 +66,9 @@ struct WriteOptions {
 // followed: a device, a FIFO, a directory), nothing is written and the
 // result is "replace <path>: not a regular file".
 //
-// A SIGINT, SIGTERM or SIGHUP that ends the process meanwhile finishes the
-// save or undoes it: until the rename the temporary file is removed and the
+// A signal that ends the process meanwhile (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and the others of signals/ending.h) finishes the save or undoes
+// it: until the rename the temporary file is removed and the
 // target left as it was; the rename, or a rewrite in place once begun, is
 // finished first. Nothing of the save is left either way.
 //

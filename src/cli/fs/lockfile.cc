@@ -24,8 +24,8 @@ void removeMadeFolders(const std::vector<std::string>& made) {
 
 // A signal removes the folders made while they are empty: the chain of
 // them from the deepest up, as far as each is the parent of the next.
-std::unique_ptr<signals::Registration> removeFoldersOnSignal(const std::vector<std::string>& made) {
-  if (made.empty()) return nullptr;
+Result<std::unique_ptr<signals::Registration>> removeFoldersOnSignal(const std::vector<std::string>& made) {
+  if (made.empty()) return std::unique_ptr<signals::Registration>();
   int levels = 1;
   for (size_t k = made.size() - 1; k > 0 && fs::Dir(made[k]) == made[k - 1]; --k) ++levels;
   return signals::RemoveFoldersOnSignal(made.back(), levels);
@@ -68,18 +68,21 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
     if (!folders.ok()) return folders.error();
     if (folders->empty()) return Error();
     made.insert(made.end(), folders->begin(), folders->end());
-    foldersOnSignal = removeFoldersOnSignal(made);
+    auto registered = removeFoldersOnSignal(made);
+    if (!registered.ok()) return registered.error();
+    foldersOnSignal = std::move(registered).value();
     return Error();
   };
   const auto fail = [&](Error err) {
     removeMadeFolders(made);
     return err;
   };
-  if (Error err = makeDir()) return noLock(err, "cannot be made");
+  if (Error err = makeDir()) return fail(noLock(err, "cannot be made"));
   // Registered before the lock file exists and armed the moment it is
   // ours: a signal in between must neither leave our lock behind nor take
   // away another writer's.
   auto onSignal = signals::RemoveOnSignalOnceArmed(lockPath);
+  if (!onSignal.ok()) return fail(onSignal.error());
   const auto deadline = std::chrono::steady_clock::now() + wait;
   // Folders that other writers keep taking away are made again a few
   // times, not for ever.
@@ -92,12 +95,12 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
       signals::Held held;
       fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       openErrno = errno;
-      if (fd >= 0) onSignal->Arm();
+      if (fd >= 0) (*onSignal)->Arm();
     }
     if (fd >= 0) {
       ::close(fd);
       fs::testing::PauseInSave();
-      return FileLock(lockPath, std::move(onSignal), std::move(made), std::move(foldersOnSignal));
+      return FileLock(lockPath, std::move(onSignal).value(), std::move(made), std::move(foldersOnSignal));
     }
     // The folder went meanwhile: a writer that had made it took it away
     // with its lock. It is made again, by this writer now.

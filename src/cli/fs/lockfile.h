@@ -37,10 +37,10 @@ class FileLock {
   // '<path>.lock' exists; remove it if no other program is changing the
   // <what>". A folder that cannot be made or takes no lock file fails with
   // "cannot lock the <what> '<path>': the folder '<dir>' takes no lock file
-  // (<the system's error>)", an io::SystemError inside. A SIGINT, SIGTERM
-  // or SIGHUP that ends the process removes the lock file (and the folders
-  // made for it, while empty) on the way out; only SIGKILL can leave it
-  // behind.
+  // (<the system's error>)", an io::SystemError inside. A signal that ends
+  // the process (see signals::RemoveOnSignal) removes the lock file (and
+  // the folders made for it, while empty) on the way out; only SIGKILL can
+  // leave it behind.
   static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                   mode_t dirMode);
 
