@@ -1,5 +1,6 @@
 #include "base/fs/atomic_write.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -80,6 +81,12 @@ int reserveRoom(int fd, off_t size) {
   return err;
 }
 
+constexpr const char* kTempSuffix = ".tmp";
+
+// The temporary files of target are ".<name>.<number>.tmp" beside it: a
+// hidden name, so that a file left by a crash does not stand out.
+std::string tempPrefix(const std::string& target) { return "." + Base(target) + "."; }
+
 // A content the file's reader would refuse.
 Error wouldExceed(const std::string& path, size_t limit) {
   return Error(std::make_shared<io::WouldExceedLimitError>(path, limit));
@@ -145,11 +152,8 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
     return io::PathError("open", path, errno);
   }
 
-  // A hidden name, so that a file left by a crash does not stand out.
-  std::string prefix = ".";
-  prefix.append(Base(target));
-  prefix.push_back('.');
-  auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
+  const std::string prefix = tempPrefix(target);
+  auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, kTempSuffix, exact ? (mode & 0700) : mode);
   if (!tmp.ok()) {
     // A file the signal handler could not take is not made, whatever the
     // system would allow.
@@ -293,12 +297,45 @@ Error PendingFile::copyOverTarget() {
 Error PendingFile::keep(std::string_view op, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // Named out of the temporary files' pattern, which a later save may take
+  // for one that an ended process left (RemoveLeftTemporaries). Where no
+  // second name can be made, the file keeps its own.
+  const std::string kept = tmpPath_.substr(0, tmpPath_.size() - std::string_view(kTempSuffix).size()) + ".kept";
+  if (::link(tmpPath_.c_str(), kept.c_str()) == 0) {
+    ::unlink(tmpPath_.c_str());
+    tmpPath_ = kept;
+  }
   // The one whole copy of the new content stays for the user, a signal
   // notwithstanding.
   onSignal_.reset();
   done_ = true;
   const Error cause = io::PathError(op, path_, err);
   return errors::WithMessage(cause, cause.Message() + "; the whole new content is kept in " + tmpPath_);
+}
+
+void RemoveLeftTemporaries(const std::string& path) {
+  const std::string dir = Dir(path), prefix = tempPrefix(path);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const uid_t self = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) continue;
+    const std::string_view number =
+        name.substr(prefix.size(), name.size() - prefix.size() - std::string_view(kTempSuffix).size());
+    // CreateExclusive's numbers: a 32-bit value in decimal.
+    if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    // Only a file this user's saves could have made.
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != self) {
+      continue;
+    }
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {

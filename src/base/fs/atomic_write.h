@@ -152,6 +152,15 @@ void SetInPlaceHooksForTest(const InPlaceHooks& hooks);
 
 }  // namespace testing
 
+// Removes the temporary files that saves of path left beside it
+// (".<name>.<number>.tmp", made by this user): those of a process killed
+// outright, which no handler could remove. Only for a writer that holds a
+// lock every other writer of path takes first, so that none of them is
+// saving meanwhile: another's save in progress would lose its file. A
+// temporary file named in an error as the one whole copy of a content is
+// no longer named so, and stays.
+void RemoveLeftTemporaries(const std::string& path);
+
 // The file a chain of symbolic links at path ends in: path itself when it is
 // no link or does not exist; a link to a missing file gives that file's path.
 // Relative link targets count from the link's directory. Fails on a loop

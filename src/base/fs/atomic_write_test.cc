@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@
 #include "base/fs/save_pause.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
+#include "base/signals/ending.h"
 #include "testing/process/unprivileged.h"
 
 namespace tarvix::fs {
@@ -292,6 +294,72 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
 }
 
+// A temporary file that no signal would remove is not made: with every
+// place of the signal handler taken, the save fails naming why and leaves
+// the file as it was.
+TEST(AtomicWriteTest, ASaveTheSignalHandlerCannotTakeIsNotMade) {
+  TempDir dir;
+  const std::string target = dir / "config.yaml";
+  ASSERT_FALSE(WriteFileAtomic(target, "old", 0600));
+  std::vector<std::unique_ptr<signals::Registration>> taken;
+  while (true) {
+    auto r = signals::RemoveOnSignal(dir / ("other-" + std::to_string(taken.size())));
+    if (!r.ok()) break;
+    taken.push_back(std::move(r).value());
+  }
+  ASSERT_EQ(taken.size(), static_cast<size_t>(signals::kMaxRegistrations));
+  const Error err = WriteFileAtomic(target, "new", 0600);
+  EXPECT_EQ(err.Message().rfind("create " + target + ": cannot remove " + dir.path() + "/.config.yaml.", 0), 0u)
+      << err.Message();
+  EXPECT_NE(err.Message().find(".tmp on a signal: 32 paths are registered already"), std::string::npos)
+      << err.Message();
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << "no temporary file is left";
+  taken.pop_back();
+  EXPECT_FALSE(WriteFileAtomic(target, "new", 0600)) << "once a place is free";
+}
+
+// What saves of a file left beside it, killed before their end: their
+// temporary files, by their exact pattern, and only those this user made.
+TEST(AtomicWriteTest, RemoveLeftTemporariesTakesOnlyTheSavesOwnFiles) {
+  TempDir dir;
+  const std::string target = dir / "config.yaml";
+  ASSERT_FALSE(WriteFileAtomic(target, "text", 0600));
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case files[] = {
+      {".config.yaml.123.tmp", true},
+      {".config.yaml.0.tmp", true},
+      {".config.yaml.4294967295.tmp", true},
+      {".config.yaml.12345678901.tmp", false},  // more digits than a 32-bit number has
+      {".config.yaml..tmp", false},
+      {".config.yaml.12a.tmp", false},
+      {".config.yaml.123.kept", false},
+      {".config.yaml.123.tmp~", false},
+      {"config.yaml.123.tmp", false},
+      {".config.yml.123.tmp", false},
+      {".other.yaml.123.tmp", false},
+  };
+  for (const Case& c : files) std::ofstream(dir / c.name) << "half";
+  ASSERT_FALSE(MkdirAll(dir / ".config.yaml.7.tmp", 0700));
+  std::filesystem::create_symlink("config.yaml", dir / ".config.yaml.8.tmp");
+  // One of another user's, where this one is root and can make it so.
+  const bool foreign = ::geteuid() == 0;
+  if (foreign) {
+    std::ofstream(dir / ".config.yaml.9.tmp") << "another's";
+    ASSERT_EQ(::chown((dir / ".config.yaml.9.tmp").c_str(), 65534, 65534), 0);
+  }
+  RemoveLeftTemporaries(target);
+  for (const Case& c : files) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.yaml.7.tmp")) << "a folder";
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".config.yaml.8.tmp")) << "a link";
+  if (foreign) EXPECT_TRUE(std::filesystem::exists(dir / ".config.yaml.9.tmp")) << "another user's";
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "text");
+  RemoveLeftTemporaries(dir / "missing/config.yaml");
+}
+
 // A content past the limit its reader takes is refused before anything is
 // written, whole or streamed: the target stays as it was and no temporary
 // file is left. A content of the limit itself is written.
@@ -491,6 +559,8 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     EXPECT_EQ(fs::Dir(tmp), dir / "sub") << c.name;
     EXPECT_EQ(*ReadFile(tmp, io::kDocumentSizeLimit), newText) << c.name << ": the new content, whole";
     EXPECT_EQ(ModeOf(tmp), 0640) << c.name << ": with the mode the file keeps";
+    RemoveLeftTemporaries(real);
+    EXPECT_TRUE(std::filesystem::exists(tmp)) << c.name << ": no later save takes it for one that was left";
     EXPECT_EQ(names.size(), 3u) << c.name;
     EXPECT_NE(errors::As<io::SystemError>(err), nullptr) << c.name << ": the system's error is kept";
   }
