@@ -170,6 +170,13 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
+  // A file rewritten in place that keeps no mode of its own gets the one a
+  // new file would have: the mode may be what keeps others out of it.
+  if (!options.keepMode && (inPlace || options.inPlaceWhenPinned)) {
+    struct stat made {};
+    if (::fstat(file->fd_, &made) != 0) return file->fail("stat", errno);
+    file->inPlaceMode_ = static_cast<int>(made.st_mode & 07777);
+  }
   testing::PauseInSave();
   return file;
 }

@@ -21,6 +21,7 @@ struct WriteOptions {
   bool exactMode = false;
   // A file already at the target keeps its permission bits; mode applies
   // only to a new file (a link replaced by the file counts as none).
+  // Without it, a file rewritten in place gets the mode a new one would.
   bool keepMode = false;
   // The bits that a kept mode loses (077 for a file that holds a key: not
   // the owner's own bits); a file rewritten in place is changed to the
@@ -42,8 +43,11 @@ struct WriteOptions {
   // for the new content is reserved before the old is overwritten, so a
   // full disk leaves the old content; a failure after that (an I/O error, or
   // a file system that cannot reserve and filled up meanwhile) keeps the
-  // complete temporary file and names it in the error.
-  bool keepHardLinks = false;
+  // complete new content beside the file and names it in the error. A file
+  // with one name is replaced by the rename. Off only for a file that must
+  // never be written while it may be in use (a program that may be
+  // running, which cannot be opened for writing).
+  bool keepHardLinks = true;
   // Where the rename cannot put the new file in place of the target, as
   // for a file mounted on its own (EBUSY) or on another file system than
   // its directory (EXDEV), the target is rewritten in place as for

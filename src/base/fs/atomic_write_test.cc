@@ -201,10 +201,11 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
   ::umask(savedUmask);
 }
 
-// A file with another name keeps it when asked: both names show the new
-// content, through a link too, with the file's mode; a dropped file leaves
-// it as it was; without other names the file is replaced as usual.
-TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
+// A file with another name keeps it unless the writer says otherwise: both
+// names show the new content, through a link too, with the file's mode; a
+// dropped file leaves it as it was; without other names the file is
+// replaced as usual.
+TEST(AtomicWriteTest, KeepsHardLinksUnlessTold) {
   TempDir dir;
   struct Case {
     const char* name;
@@ -216,9 +217,11 @@ TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
   const Case cases[] = {
       {"second name kept", true, false, true, true},
       {"through a symbolic link", true, true, true, true},
-      {"not asked: the other name keeps the old file", true, false, false, false},
+      {"told not to: the other name keeps the old file", true, false, false, false},
       {"a single name is replaced", false, false, true, false},
   };
+  // Every writer keeps them unless it says otherwise.
+  EXPECT_TRUE(WriteOptions{}.keepHardLinks);
   const WriteOptions base{.mode = 0644, .keepMode = true, .followSymlinks = true};
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "sub");
@@ -253,6 +256,15 @@ TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
     if (c.viaSymlink) names = {"link.txt", "other.txt", "real.txt"};
     EXPECT_EQ(Names(dir / "sub"), names) << c.name << ": no temporary file left";
   }
+  // A writer that keeps no mode gives the file rewritten in place the mode
+  // a new file would get: others lose what they could read.
+  const std::string real = dir / "sub/real.txt";
+  ASSERT_FALSE(WriteFileAtomic(real, "old", WriteOptions{.mode = 0644, .exactMode = true}));
+  std::filesystem::create_hard_link(real, dir / "sub/other.txt");
+  ASSERT_FALSE(WriteFileAtomic(real, "token", WriteOptions{.mode = 0600}));
+  EXPECT_EQ(std::filesystem::hard_link_count(real), 2u);
+  EXPECT_EQ(ModeOf(real), static_cast<int>(0600 & ~CurrentUmask()));
+  EXPECT_EQ(*ReadFile(dir / "sub/other.txt", io::kDocumentSizeLimit), "token");
 }
 
 TEST(AtomicWriteTest, ResolveSymlinks) {
