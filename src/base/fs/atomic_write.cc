@@ -202,7 +202,7 @@ Error PendingFile::fail(std::string_view op, int err) {
 }
 
 Error PendingFile::Write(std::string_view data) {
-  if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
+  if (done_ || closed_ || fd_ < 0) return io::PathError("write", path_, EBADF);
   if (sizeLimit_ != 0 && data.size() > sizeLimit_ - written_) {
     drop();
     return wouldExceed(path_, sizeLimit_);
@@ -212,15 +212,27 @@ Error PendingFile::Write(std::string_view data) {
   return Error();
 }
 
-Error PendingFile::Commit() {
-  if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
-  testing::PauseInSave();
-  if (inPlace_) return copyOverTarget();
+Error PendingFile::Close() {
+  if (done_) return io::PathError("close", path_, EBADF);
+  if (closed_) return Error();
   if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
   fd_ = -1;
+  closed_ = true;
   if (closed != 0) return fail("close", errno);
+  return Error();
+}
+
+Error PendingFile::Commit() {
+  if (done_ || (fd_ < 0 && !closed_)) return io::PathError("rename", path_, EBADF);
+  testing::PauseInSave();
+  if (inPlace_) {
+    // The content is read back from the temporary file.
+    if (closed_ && (fd_ = ::open(tmpPath_.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return fail("read back", errno);
+    return copyOverTarget();
+  }
+  if (Error err = Close()) return err;
   {
     // From here a signal finishes the save: the rename and the end of the
     // temporary file's registration are one step.

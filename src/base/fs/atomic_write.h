@@ -93,10 +93,16 @@ class PendingFile : public io::Writer {
 
   Error Write(std::string_view data) override;
   int Fd() const override { return fd_; }
-  // Syncs and closes the file, renames it over the target and syncs the
-  // directory (no syncs when the options say so). Once only; a failure
-  // removes the temporary file, unless an in-place rewrite had begun
-  // (keepHardLinks, inPlaceWhenPinned).
+  // Syncs and closes the file, complete, so that it can be used by its
+  // TempPath (a program run, say) before Commit puts it in place; it stays
+  // registered for removal by a signal, and is removed when the PendingFile
+  // goes without a Commit. No Write after it. A failure removes the
+  // temporary file.
+  Error Close();
+  // Closes the file as Close does (unless it is closed), renames it over
+  // the target and syncs the directory (no syncs when the options say so).
+  // Once only; a failure removes the temporary file, unless an in-place
+  // rewrite had begun (keepHardLinks, inPlaceWhenPinned).
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -127,6 +133,7 @@ class PendingFile : public io::Writer {
   bool sync_ = true;
   bool inPlace_ = false;  // the target has other names: its content is replaced, not the file
   bool inPlaceWhenPinned_ = false;
+  bool closed_ = false;  // Close has put the content on disk; fd_ is -1
   // The mode a target rewritten in place is changed to first; -1: its own.
   int inPlaceMode_ = -1;
   bool done_ = false;

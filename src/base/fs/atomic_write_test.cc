@@ -25,6 +25,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "base/signals/ending.h"
+#include "testing/process/process.h"
 #include "testing/process/unprivileged.h"
 
 namespace tarvix::fs {
@@ -304,6 +305,40 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
   EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
   EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
+}
+
+// A pending file closed before its Commit is complete on disk and can be
+// used by its temporary path (a program run, with nothing open for writing
+// it); it takes no more writes, and stays pending: removed when dropped,
+// put in place by Commit, in place of a file with other names too.
+TEST(AtomicWriteTest, AClosedPendingFileIsCompleteBeforeItsCommit) {
+  TempDir dir;
+  const std::string target = dir / "tarvix", second = dir / "second";
+  const std::string program = "#!/bin/sh\necho staged\n";
+  for (const bool commit : {false, true}) {
+    for (const bool linked : {false, true}) {
+      std::filesystem::remove(second);
+      ASSERT_FALSE(WriteFileAtomic(target, "old", 0755));
+      if (linked) std::filesystem::create_hard_link(target, second);
+      const std::string at = std::string(commit ? "committed" : "dropped") + (linked ? ", linked" : "");
+      {
+        auto file = PendingFile::Create(target, WriteOptions{.mode = 0755, .exactMode = true});
+        ASSERT_TRUE(file.ok()) << at;
+        ASSERT_FALSE((*file)->Write(program)) << at;
+        ASSERT_FALSE((*file)->Close()) << at;
+        ASSERT_FALSE((*file)->Close()) << at << ": closing again does nothing";
+        EXPECT_EQ((*file)->Write("more").Message(), "write " + target + ": Bad file descriptor") << at;
+        const auto ran = tarvix::testing::RunProcess((*file)->TempPath(), tarvix::testing::ProcessOptions{});
+        EXPECT_EQ(ran.out, "staged\n") << at << ": " << ran.err;
+        EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old") << at;
+        if (commit) ASSERT_FALSE((*file)->Commit()) << at;
+      }
+      EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), commit ? program : "old") << at;
+      if (linked) EXPECT_EQ(*ReadFile(second, io::kDocumentSizeLimit), commit ? program : "old") << at;
+      EXPECT_EQ(ModeOf(target), 0755) << at;
+      EXPECT_EQ(Names(dir.path()).size(), linked ? 2u : 1u) << at << ": no temporary file is left";
+    }
+  }
 }
 
 // A temporary file that no signal would remove is not made: with every
