@@ -1,5 +1,6 @@
 #include "base/fs/atomic_write.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -80,6 +81,12 @@ int reserveRoom(int fd, off_t size) {
   return err;
 }
 
+constexpr const char* kTempSuffix = ".tmp";
+
+// The temporary files of target are ".<name>.<number>.tmp" beside it: a
+// hidden name, so that a file left by a crash does not stand out.
+std::string tempPrefix(const std::string& target) { return "." + Base(target) + "."; }
+
 // A content the file's reader would refuse.
 Error wouldExceed(const std::string& path, size_t limit) {
   return Error(std::make_shared<io::WouldExceedLimitError>(path, limit));
@@ -145,12 +152,14 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
     return io::PathError("open", path, errno);
   }
 
-  // A hidden name, so that a file left by a crash does not stand out.
-  std::string prefix = ".";
-  prefix.append(Base(target));
-  prefix.push_back('.');
-  auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
-  if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
+  const std::string prefix = tempPrefix(target);
+  auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, kTempSuffix, exact ? (mode & 0700) : mode);
+  if (!tmp.ok()) {
+    // A file the signal handler could not take is not made, whatever the
+    // system would allow.
+    if (errors::As<io::SystemError>(tmp.error()) == nullptr) return errors::Wrap(tmp.error(), "create " + path);
+    return io::PathError("create", path, errnoOf(tmp.error()));
+  }
   std::unique_ptr<PendingFile> file(
       new PendingFile(path, target, tmp->file.fd, tmp->file.path, std::move(tmp->onSignal)));
   file->sync_ = options.sync;
@@ -161,6 +170,13 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
+  // A file rewritten in place that keeps no mode of its own gets the one a
+  // new file would have: the mode may be what keeps others out of it.
+  if (!options.keepMode && (inPlace || options.inPlaceWhenPinned)) {
+    struct stat made {};
+    if (::fstat(file->fd_, &made) != 0) return file->fail("stat", errno);
+    file->inPlaceMode_ = static_cast<int>(made.st_mode & 07777);
+  }
   testing::PauseInSave();
   return file;
 }
@@ -186,7 +202,7 @@ Error PendingFile::fail(std::string_view op, int err) {
 }
 
 Error PendingFile::Write(std::string_view data) {
-  if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
+  if (done_ || closed_ || fd_ < 0) return io::PathError("write", path_, EBADF);
   if (sizeLimit_ != 0 && data.size() > sizeLimit_ - written_) {
     drop();
     return wouldExceed(path_, sizeLimit_);
@@ -196,15 +212,27 @@ Error PendingFile::Write(std::string_view data) {
   return Error();
 }
 
-Error PendingFile::Commit() {
-  if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
-  testing::PauseInSave();
-  if (inPlace_) return copyOverTarget();
+Error PendingFile::Close() {
+  if (done_) return io::PathError("close", path_, EBADF);
+  if (closed_) return Error();
   if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
   fd_ = -1;
+  closed_ = true;
   if (closed != 0) return fail("close", errno);
+  return Error();
+}
+
+Error PendingFile::Commit() {
+  if (done_ || (fd_ < 0 && !closed_)) return io::PathError("rename", path_, EBADF);
+  testing::PauseInSave();
+  if (inPlace_) {
+    // The content is read back from the temporary file.
+    if (closed_ && (fd_ = ::open(tmpPath_.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return fail("read back", errno);
+    return copyOverTarget();
+  }
+  if (Error err = Close()) return err;
   {
     // From here a signal finishes the save: the rename and the end of the
     // temporary file's registration are one step.
@@ -288,12 +316,45 @@ Error PendingFile::copyOverTarget() {
 Error PendingFile::keep(std::string_view op, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // Named out of the temporary files' pattern, which a later save may take
+  // for one that an ended process left (RemoveLeftTemporaries). Where no
+  // second name can be made, the file keeps its own.
+  const std::string kept = tmpPath_.substr(0, tmpPath_.size() - std::string_view(kTempSuffix).size()) + ".kept";
+  if (::link(tmpPath_.c_str(), kept.c_str()) == 0) {
+    ::unlink(tmpPath_.c_str());
+    tmpPath_ = kept;
+  }
   // The one whole copy of the new content stays for the user, a signal
   // notwithstanding.
   onSignal_.reset();
   done_ = true;
   const Error cause = io::PathError(op, path_, err);
   return errors::WithMessage(cause, cause.Message() + "; the whole new content is kept in " + tmpPath_);
+}
+
+void RemoveLeftTemporaries(const std::string& path) {
+  const std::string dir = Dir(path), prefix = tempPrefix(path);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const uid_t self = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) continue;
+    const std::string_view number =
+        name.substr(prefix.size(), name.size() - prefix.size() - std::string_view(kTempSuffix).size());
+    // CreateExclusive's numbers: a 32-bit value in decimal.
+    if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    // Only a file this user's saves could have made.
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != self) {
+      continue;
+    }
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {

@@ -21,6 +21,7 @@ struct WriteOptions {
   bool exactMode = false;
   // A file already at the target keeps its permission bits; mode applies
   // only to a new file (a link replaced by the file counts as none).
+  // Without it, a file rewritten in place gets the mode a new one would.
   bool keepMode = false;
   // The bits that a kept mode loses (077 for a file that holds a key: not
   // the owner's own bits); a file rewritten in place is changed to the
@@ -42,8 +43,11 @@ struct WriteOptions {
   // for the new content is reserved before the old is overwritten, so a
   // full disk leaves the old content; a failure after that (an I/O error, or
   // a file system that cannot reserve and filled up meanwhile) keeps the
-  // complete temporary file and names it in the error.
-  bool keepHardLinks = false;
+  // complete new content beside the file and names it in the error. A file
+  // with one name is replaced by the rename. Off only for a file that must
+  // never be written while it may be in use (a program that may be
+  // running, which cannot be opened for writing).
+  bool keepHardLinks = true;
   // Where the rename cannot put the new file in place of the target, as
   // for a file mounted on its own (EBUSY) or on another file system than
   // its directory (EXDEV), the target is rewritten in place as for
@@ -66,8 +70,9 @@ struct WriteOptions {
 // followed: a device, a FIFO, a directory), nothing is written and the
 // result is "replace <path>: not a regular file".
 //
-// A SIGINT, SIGTERM or SIGHUP that ends the process meanwhile finishes the
-// save or undoes it: until the rename the temporary file is removed and the
+// A signal that ends the process meanwhile (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and the others of signals/ending.h) finishes the save or undoes
+// it: until the rename the temporary file is removed and the
 // target left as it was; the rename, or a rewrite in place once begun, is
 // finished first. Nothing of the save is left either way.
 //
@@ -88,10 +93,16 @@ class PendingFile : public io::Writer {
 
   Error Write(std::string_view data) override;
   int Fd() const override { return fd_; }
-  // Syncs and closes the file, renames it over the target and syncs the
-  // directory (no syncs when the options say so). Once only; a failure
-  // removes the temporary file, unless an in-place rewrite had begun
-  // (keepHardLinks, inPlaceWhenPinned).
+  // Syncs and closes the file, complete, so that it can be used by its
+  // TempPath (a program run, say) before Commit puts it in place; it stays
+  // registered for removal by a signal, and is removed when the PendingFile
+  // goes without a Commit. No Write after it. A failure removes the
+  // temporary file.
+  Error Close();
+  // Closes the file as Close does (unless it is closed), renames it over
+  // the target and syncs the directory (no syncs when the options say so).
+  // Once only; a failure removes the temporary file, unless an in-place
+  // rewrite had begun (keepHardLinks, inPlaceWhenPinned).
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -122,6 +133,7 @@ class PendingFile : public io::Writer {
   bool sync_ = true;
   bool inPlace_ = false;  // the target has other names: its content is replaced, not the file
   bool inPlaceWhenPinned_ = false;
+  bool closed_ = false;  // Close has put the content on disk; fd_ is -1
   // The mode a target rewritten in place is changed to first; -1: its own.
   int inPlaceMode_ = -1;
   bool done_ = false;
@@ -150,6 +162,15 @@ struct InPlaceHooks {
 void SetInPlaceHooksForTest(const InPlaceHooks& hooks);
 
 }  // namespace testing
+
+// Removes the temporary files that saves of path left beside it
+// (".<name>.<number>.tmp", made by this user): those of a process killed
+// outright, which no handler could remove. Only for a writer that holds a
+// lock every other writer of path takes first, so that none of them is
+// saving meanwhile: another's save in progress would lose its file. A
+// temporary file named in an error as the one whole copy of a content is
+// no longer named so, and stays.
+void RemoveLeftTemporaries(const std::string& path);
 
 // The file a chain of symbolic links at path ends in: path itself when it is
 // no link or does not exist; a link to a missing file gives that file's path.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -23,6 +24,8 @@
 #include "base/fs/save_pause.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
+#include "base/signals/ending.h"
+#include "testing/process/process.h"
 #include "testing/process/unprivileged.h"
 
 namespace tarvix::fs {
@@ -199,10 +202,11 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
   ::umask(savedUmask);
 }
 
-// A file with another name keeps it when asked: both names show the new
-// content, through a link too, with the file's mode; a dropped file leaves
-// it as it was; without other names the file is replaced as usual.
-TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
+// A file with another name keeps it unless the writer says otherwise: both
+// names show the new content, through a link too, with the file's mode; a
+// dropped file leaves it as it was; without other names the file is
+// replaced as usual.
+TEST(AtomicWriteTest, KeepsHardLinksUnlessTold) {
   TempDir dir;
   struct Case {
     const char* name;
@@ -214,9 +218,11 @@ TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
   const Case cases[] = {
       {"second name kept", true, false, true, true},
       {"through a symbolic link", true, true, true, true},
-      {"not asked: the other name keeps the old file", true, false, false, false},
+      {"told not to: the other name keeps the old file", true, false, false, false},
       {"a single name is replaced", false, false, true, false},
   };
+  // Every writer keeps them unless it says otherwise.
+  EXPECT_TRUE(WriteOptions{}.keepHardLinks);
   const WriteOptions base{.mode = 0644, .keepMode = true, .followSymlinks = true};
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "sub");
@@ -251,6 +257,15 @@ TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
     if (c.viaSymlink) names = {"link.txt", "other.txt", "real.txt"};
     EXPECT_EQ(Names(dir / "sub"), names) << c.name << ": no temporary file left";
   }
+  // A writer that keeps no mode gives the file rewritten in place the mode
+  // a new file would get: others lose what they could read.
+  const std::string real = dir / "sub/real.txt";
+  ASSERT_FALSE(WriteFileAtomic(real, "old", WriteOptions{.mode = 0644, .exactMode = true}));
+  std::filesystem::create_hard_link(real, dir / "sub/other.txt");
+  ASSERT_FALSE(WriteFileAtomic(real, "token", WriteOptions{.mode = 0600}));
+  EXPECT_EQ(std::filesystem::hard_link_count(real), 2u);
+  EXPECT_EQ(ModeOf(real), static_cast<int>(0600 & ~CurrentUmask()));
+  EXPECT_EQ(*ReadFile(dir / "sub/other.txt", io::kDocumentSizeLimit), "token");
 }
 
 TEST(AtomicWriteTest, ResolveSymlinks) {
@@ -290,6 +305,106 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
   EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
   EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
+}
+
+// A pending file closed before its Commit is complete on disk and can be
+// used by its temporary path (a program run, with nothing open for writing
+// it); it takes no more writes, and stays pending: removed when dropped,
+// put in place by Commit, in place of a file with other names too.
+TEST(AtomicWriteTest, AClosedPendingFileIsCompleteBeforeItsCommit) {
+  TempDir dir;
+  const std::string target = dir / "tarvix", second = dir / "second";
+  const std::string program = "#!/bin/sh\necho staged\n";
+  for (const bool commit : {false, true}) {
+    for (const bool linked : {false, true}) {
+      std::filesystem::remove(second);
+      ASSERT_FALSE(WriteFileAtomic(target, "old", 0755));
+      if (linked) std::filesystem::create_hard_link(target, second);
+      const std::string at = std::string(commit ? "committed" : "dropped") + (linked ? ", linked" : "");
+      {
+        auto file = PendingFile::Create(target, WriteOptions{.mode = 0755, .exactMode = true});
+        ASSERT_TRUE(file.ok()) << at;
+        ASSERT_FALSE((*file)->Write(program)) << at;
+        ASSERT_FALSE((*file)->Close()) << at;
+        ASSERT_FALSE((*file)->Close()) << at << ": closing again does nothing";
+        EXPECT_EQ((*file)->Write("more").Message(), "write " + target + ": Bad file descriptor") << at;
+        const auto ran = tarvix::testing::RunProcess((*file)->TempPath(), tarvix::testing::ProcessOptions{});
+        EXPECT_EQ(ran.out, "staged\n") << at << ": " << ran.err;
+        EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old") << at;
+        if (commit) ASSERT_FALSE((*file)->Commit()) << at;
+      }
+      EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), commit ? program : "old") << at;
+      if (linked) EXPECT_EQ(*ReadFile(second, io::kDocumentSizeLimit), commit ? program : "old") << at;
+      EXPECT_EQ(ModeOf(target), 0755) << at;
+      EXPECT_EQ(Names(dir.path()).size(), linked ? 2u : 1u) << at << ": no temporary file is left";
+    }
+  }
+}
+
+// A temporary file that no signal would remove is not made: with every
+// place of the signal handler taken, the save fails naming why and leaves
+// the file as it was.
+TEST(AtomicWriteTest, ASaveTheSignalHandlerCannotTakeIsNotMade) {
+  TempDir dir;
+  const std::string target = dir / "config.yaml";
+  ASSERT_FALSE(WriteFileAtomic(target, "old", 0600));
+  std::vector<std::unique_ptr<signals::Registration>> taken;
+  while (true) {
+    auto r = signals::RemoveOnSignal(dir / ("other-" + std::to_string(taken.size())));
+    if (!r.ok()) break;
+    taken.push_back(std::move(r).value());
+  }
+  ASSERT_EQ(taken.size(), static_cast<size_t>(signals::kMaxRegistrations));
+  const Error err = WriteFileAtomic(target, "new", 0600);
+  EXPECT_EQ(err.Message().rfind("create " + target + ": cannot remove " + dir.path() + "/.config.yaml.", 0), 0u)
+      << err.Message();
+  EXPECT_NE(err.Message().find(".tmp on a signal: 32 paths are registered already"), std::string::npos)
+      << err.Message();
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << "no temporary file is left";
+  taken.pop_back();
+  EXPECT_FALSE(WriteFileAtomic(target, "new", 0600)) << "once a place is free";
+}
+
+// What saves of a file left beside it, killed before their end: their
+// temporary files, by their exact pattern, and only those this user made.
+TEST(AtomicWriteTest, RemoveLeftTemporariesTakesOnlyTheSavesOwnFiles) {
+  TempDir dir;
+  const std::string target = dir / "config.yaml";
+  ASSERT_FALSE(WriteFileAtomic(target, "text", 0600));
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case files[] = {
+      {".config.yaml.123.tmp", true},
+      {".config.yaml.0.tmp", true},
+      {".config.yaml.4294967295.tmp", true},
+      {".config.yaml.12345678901.tmp", false},  // more digits than a 32-bit number has
+      {".config.yaml..tmp", false},
+      {".config.yaml.12a.tmp", false},
+      {".config.yaml.123.kept", false},
+      {".config.yaml.123.tmp~", false},
+      {"config.yaml.123.tmp", false},
+      {".config.yml.123.tmp", false},
+      {".other.yaml.123.tmp", false},
+  };
+  for (const Case& c : files) std::ofstream(dir / c.name) << "half";
+  ASSERT_FALSE(MkdirAll(dir / ".config.yaml.7.tmp", 0700));
+  std::filesystem::create_symlink("config.yaml", dir / ".config.yaml.8.tmp");
+  // One of another user's, where this one is root and can make it so.
+  const bool foreign = ::geteuid() == 0;
+  if (foreign) {
+    std::ofstream(dir / ".config.yaml.9.tmp") << "another's";
+    ASSERT_EQ(::chown((dir / ".config.yaml.9.tmp").c_str(), 65534, 65534), 0);
+  }
+  RemoveLeftTemporaries(target);
+  for (const Case& c : files) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.yaml.7.tmp")) << "a folder";
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".config.yaml.8.tmp")) << "a link";
+  if (foreign) EXPECT_TRUE(std::filesystem::exists(dir / ".config.yaml.9.tmp")) << "another user's";
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "text");
+  RemoveLeftTemporaries(dir / "missing/config.yaml");
 }
 
 // A content past the limit its reader takes is refused before anything is
@@ -491,6 +606,8 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     EXPECT_EQ(fs::Dir(tmp), dir / "sub") << c.name;
     EXPECT_EQ(*ReadFile(tmp, io::kDocumentSizeLimit), newText) << c.name << ": the new content, whole";
     EXPECT_EQ(ModeOf(tmp), 0640) << c.name << ": with the mode the file keeps";
+    RemoveLeftTemporaries(real);
+    EXPECT_TRUE(std::filesystem::exists(tmp)) << c.name << ": no later save takes it for one that was left";
     EXPECT_EQ(names.size(), 3u) << c.name;
     EXPECT_NE(errors::As<io::SystemError>(err), nullptr) << c.name << ": the system's error is kept";
   }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "base/io/io.h"
 #include "base/random/random.h"
@@ -45,7 +46,13 @@ Result<RegisteredFile> CreateExclusiveRemovedOnSignal(std::string_view dir, std:
   auto created = CreateExclusive(dir, prefix, suffix, mode);
   if (!created.ok()) return created.error();
   auto onSignal = signals::RemoveOnSignal(created->path);
-  return RegisteredFile{std::move(*created), std::move(onSignal)};
+  if (!onSignal.ok()) {
+    // A file that no signal would remove is not kept.
+    ::close(created->fd);
+    ::unlink(created->path.c_str());
+    return onSignal.error();
+  }
+  return RegisteredFile{std::move(*created), std::move(onSignal).value()};
 }
 
 }  // namespace tarvix::fs

@@ -31,10 +31,11 @@ struct RegisteredFile {
   std::unique_ptr<signals::Registration> onSignal;
 };
 
-// CreateExclusive for a file that must not outlive the process: a SIGINT,
-// SIGTERM or SIGHUP that ends it removes the file, from the moment the file
+// CreateExclusive for a file that must not outlive the process: a signal
+// that ends it (see signals::RemoveOnSignal) removes the file, from the moment the file
 // exists until the registration is dropped (which the owner does, with the
-// signals held, when it removes or renames the file).
+// signals held, when it removes or renames the file). Fails, leaving no
+// file, when the signal handler can take no more paths.
 Result<RegisteredFile> CreateExclusiveRemovedOnSignal(std::string_view dir, std::string_view prefix,
                                                       std::string_view suffix, mode_t mode);
 

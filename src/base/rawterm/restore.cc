@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/signals/ending.h"
+
 namespace tarvix::rawterm {
 
 namespace {
@@ -99,6 +101,9 @@ void installLocked() {
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(atExit);
+    // The handler of a save's signals, in place instead of ours while a
+    // file is saved, undoes the terminal's changes as it ends the process.
+    signals::SetUndoOnEnding(runAll);
     atExitRegistered = true;
   }
   for (size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {

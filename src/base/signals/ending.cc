@@ -15,14 +15,26 @@
 namespace tarvix::signals {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+// The signals handled besides the real-time ones (SIGRTMIN to SIGRTMAX,
+// known only at run time): every one whose default action ends the
+// process, but the faults a program raises on itself.
+constexpr int kFixedSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
-int indexOf(int sig) {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kSignals[i] == sig) return i;
-  }
-  return -1;
+template <typename F>
+void forEachSignal(F f) {
+  for (int sig : kFixedSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
 // Everything the handler reads is fixed storage and atomics: it may neither
@@ -40,12 +52,15 @@ struct Slot {
   char path[PATH_MAX];
 };
 
-constexpr int kSlots = 32;
+constexpr int kSlots = kMaxRegistrations;
 Slot slots[kSlots];
 
-// The handling each signal had before ours, read by the handler.
-struct sigaction previous[kSignalCount];
+// The handling each signal had before ours, and whether ours is in place
+// for it (not for one the process ignored), read by the handler.
+struct sigaction previous[NSIG];
+std::atomic<bool> handled[NSIG];
 std::atomic<bool (*)(int)> claimant{nullptr};
+std::atomic<void (*)()> undoOnEnding{nullptr};
 
 // While holds is above zero, a signal that would end the process is kept
 // in heldSignal, and the last Held to go ends it. Whichever of the handler
@@ -67,28 +82,42 @@ bool installed = false;
 
 void onSignal(int sig);
 
+bool ignoredBy(const struct sigaction& sa) { return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN; }
+
 void install() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   // One ending signal at a time: a second one waits for the first to end
   // the process (or to be taken by a claimant).
-  for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+  forEachSignal([&](int sig) { sigaddset(&sa.sa_mask, sig); });
   sa.sa_flags = SA_RESTART;
-  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &sa, &previous[i]);
+  forEachSignal([&](int sig) {
+    if (::sigaction(sig, &sa, &previous[sig]) != 0) return;
+    // An ignored signal stays ignored, for the programs the process starts
+    // too (SIGPIPE, which the CLI ignores to see a closed pipe as an error):
+    // one that comes meanwhile finds handled unset and ends nothing.
+    if (ignoredBy(previous[sig])) {
+      ::sigaction(sig, &previous[sig], nullptr);
+      return;
+    }
+    handled[sig].store(true);
+  });
   installed = true;
 }
 
 void uninstall() {
-  for (int i = 0; i < kSignalCount; ++i) {
+  forEachSignal([](int sig) {
+    if (!handled[sig].load()) return;
     struct sigaction current {};
     // A handler put in place after ours (that restores ours when it goes)
     // stays.
-    if (::sigaction(kSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+    if (::sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
         current.sa_handler == onSignal) {
-      ::sigaction(kSignals[i], &previous[i], nullptr);
+      ::sigaction(sig, &previous[sig], nullptr);
     }
-  }
+    handled[sig].store(false);
+  });
   installed = false;
 }
 
@@ -143,13 +172,12 @@ void removeAll() {
   }
 }
 
-// Ends the process as sig does by default, unless it was ignored before
-// the handler came in. Async-signal-safe.
+// Ends the process as sig does by default, unless the handler is not in
+// place for it (the process ignored it). Async-signal-safe.
 void end(int sig) {
-  const int i = indexOf(sig);
-  if (i < 0) return;
-  if ((previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN) return;
+  if (sig <= 0 || sig >= NSIG || !handled[sig].load()) return;
   removeAll();
+  if (void (*undo)() = undoOnEnding.load(); undo != nullptr) undo();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -181,7 +209,6 @@ class slotRegistration : public Registration {
  public:
   explicit slotRegistration(int slot) : slot_(slot) {}
   ~slotRegistration() override {
-    if (slot_ < 0) return;
     Slot& s = slots[slot_];
     for (;;) {
       int state = s.state.load();
@@ -195,7 +222,6 @@ class slotRegistration : public Registration {
     use(-1);
   }
   void Arm() override {
-    if (slot_ < 0) return;
     int expected = kWaiting;
     slots[slot_].state.compare_exchange_strong(expected, kArmed);
   }
@@ -204,8 +230,12 @@ class slotRegistration : public Registration {
   int slot_;
 };
 
-std::unique_ptr<Registration> registerPath(const std::string& path, SlotKind kind, int levels, bool armed) {
-  if (path.empty() || path.size() >= PATH_MAX || levels < 1) return std::make_unique<slotRegistration>(-1);
+Result<std::unique_ptr<Registration>> registerPath(const std::string& path, SlotKind kind, int levels, bool armed) {
+  const auto refused = [&path](const std::string& why) {
+    return errors::New("cannot remove " + path + " on a signal: " + why);
+  };
+  if (path.empty() || levels < 1) return refused("nothing to remove");
+  if (path.size() >= PATH_MAX) return refused("the path is too long");
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
@@ -216,20 +246,22 @@ std::unique_ptr<Registration> registerPath(const std::string& path, SlotKind kin
     // would otherwise end the process with the path left.
     use(1);
     slots[i].state.store(armed ? kArmed : kWaiting);
-    return std::make_unique<slotRegistration>(i);
+    return std::unique_ptr<Registration>(std::make_unique<slotRegistration>(i));
   }
-  return std::make_unique<slotRegistration>(-1);
+  return refused(std::to_string(kSlots) + " paths are registered already");
 }
 
 }  // namespace
 
-std::unique_ptr<Registration> RemoveOnSignal(const std::string& path) { return registerPath(path, kFile, 1, true); }
+Result<std::unique_ptr<Registration>> RemoveOnSignal(const std::string& path) {
+  return registerPath(path, kFile, 1, true);
+}
 
-std::unique_ptr<Registration> RemoveOnSignalOnceArmed(const std::string& path) {
+Result<std::unique_ptr<Registration>> RemoveOnSignalOnceArmed(const std::string& path) {
   return registerPath(path, kFile, 1, false);
 }
 
-std::unique_ptr<Registration> RemoveFoldersOnSignal(const std::string& path, int levels) {
+Result<std::unique_ptr<Registration>> RemoveFoldersOnSignal(const std::string& path, int levels) {
   return registerPath(path, kFolders, levels, true);
 }
 
@@ -252,6 +284,8 @@ Held::~Held() {
   }
   use(-1);
 }
+
+void SetUndoOnEnding(void (*undo)()) { undoOnEnding.store(undo); }
 
 void SetClaimant(bool (*claims)(int sig)) {
   std::lock_guard<std::mutex> lock(installMu);

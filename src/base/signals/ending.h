@@ -1,9 +1,17 @@
-// The signals that end the process by default when a user, a supervisor or
-// a closed terminal stops it: SIGINT, SIGTERM and SIGHUP. What a save has
-// made on disk (its temporary file, its lock file, a folder made for them)
-// is registered here while it stands, and such a signal removes it before
-// it ends the process with the signal's own status (its default action,
-// raised again). The steps of a save that must not be cut (a rename and the
+// The signals whose default action ends the process and that come from
+// outside it: a user (SIGINT, SIGQUIT from the terminal), a supervisor or
+// another program (SIGTERM, SIGUSR1, SIGUSR2, the real-time signals), a
+// closed terminal (SIGHUP), a timer or a resource limit (SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ), and SIGPIPE, SIGPOLL, SIGPWR,
+// SIGSTKFLT. What a save has made on disk (its temporary file, its lock
+// file, a folder made for them) is registered here while it stands, and
+// such a signal removes it before it ends the process with the signal's
+// own status (its default action, raised again: a core dump where the
+// signal makes one). The faults that a broken program raises on itself
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT) are left to
+// their default: a handler could neither wait for a step to end nor trust
+// what it would clean up. A signal the process ignores when the handler
+// comes in stays ignored. The steps of a save that must not be cut (a rename and the
 // end of its registration, a file rewritten in place) hold the signals: one
 // that comes meanwhile ends the process once the step is done, so a save is
 // either finished or undone.
@@ -16,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include "base/errors/errors.h"
+
 namespace tarvix::signals {
 
 // Held while the path is to be removed; destroying it unregisters the path.
@@ -26,22 +36,27 @@ class Registration {
   virtual void Arm() = 0;
 };
 
+// The most paths registered at once. One more is refused: a file the
+// handler cannot remove must not be made.
+inline constexpr int kMaxRegistrations = 32;
+
 // Until the result is destroyed, a signal that ends the process removes the
-// file at path first. At most 32 paths are registered at once; one beyond
-// that is not kept.
-std::unique_ptr<Registration> RemoveOnSignal(const std::string& path);
+// file at path first. Fails, registering nothing, when kMaxRegistrations
+// paths are registered already or path is longer than a path can be: "cannot
+// remove <path> on a signal: 32 paths are registered already".
+Result<std::unique_ptr<Registration>> RemoveOnSignal(const std::string& path);
 
 // The same, registered before the file exists and in force only from Arm
 // on: a lock file created exclusively is removed by a signal from the
 // moment it is ours (Arm right after the create, both under a Held), and
 // one that another process holds never is.
-std::unique_ptr<Registration> RemoveOnSignalOnceArmed(const std::string& path);
+Result<std::unique_ptr<Registration>> RemoveOnSignalOnceArmed(const std::string& path);
 
 // The folder at path and the levels - 1 folders above it, the deepest
 // first, each only while it is empty, after every registered file has gone:
 // folders made for the files of a save, which leave with them unless
 // something else has been put there.
-std::unique_ptr<Registration> RemoveFoldersOnSignal(const std::string& path, int levels);
+Result<std::unique_ptr<Registration>> RemoveFoldersOnSignal(const std::string& path, int levels);
 
 // While one lives, a signal that would end the process waits; it ends the
 // process, removing the registered paths, when the last one goes. It spans
@@ -67,6 +82,12 @@ void SetClaimant(bool (*claims)(int sig));
 // ignored before the handler came in stays ignored, and nothing is removed.
 // For a signal a claimant took and then gives up.
 void EndBySignal(int sig);
+
+// What must be undone however a signal ends the process, run by the handler
+// once the registered paths are removed: the terminal's state, whose own
+// handler does not run while this one is in place. Async-signal-safe; one
+// for the process, set once.
+void SetUndoOnEnding(void (*undo)());
 
 // Ends the process with code as _Exit does, for a process that leaves
 // threads running: a save of one of them is finished or undone first, as a

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,14 +27,28 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+// Ended by a user, a closed terminal, a supervisor and a timer; SIGQUIT
+// dumps core too.
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A death test's child gets sig as a terminal's shell leaves it, whatever
+// started the tests (a shell's background job ignores SIGINT and SIGQUIT),
+// and dumps no core in the test's folder.
+void defaultHandling(int sig) {
+  ::signal(sig, SIG_DFL);
+  struct rlimit none {};
+  ::getrlimit(RLIMIT_CORE, &none);
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_CORE, &none);
+}
 
 // A registration not yet armed leaves the file alone: it may be another
 // process's.
 void signalWithRegistration(const std::string& path, bool arm, int sig) {
-  auto file = RemoveOnSignalOnceArmed(path);
+  defaultHandling(sig);
+  auto file = RemoveOnSignalOnceArmed(path).value();
   if (arm) file->Arm();
   ::raise(sig);
   for (;;) ::pause();
@@ -53,7 +70,8 @@ TEST(EndingSignalsDeathTest, OnlyAnArmedRegistrationRemovesItsFile) {
 // its registration waits for the Arm, and then removes the file; one that
 // comes while the file turns out to be another's leaves it.
 void signalWhileCreating(const std::string& path, int sig) {
-  auto file = RemoveOnSignalOnceArmed(path);
+  defaultHandling(sig);
+  auto file = RemoveOnSignalOnceArmed(path).value();
   {
     Held held;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -78,9 +96,9 @@ TEST(EndingSignalsDeathTest, SignalBetweenCreateAndArmWaitsForTheArm) {
 // Folders made for a save go with it, the deepest first, after its files;
 // a folder something else was put in stays, and so do those above it.
 void signalWithFolders(const std::string& deepest, int levels, const std::vector<std::string>& files) {
-  auto folders = RemoveFoldersOnSignal(deepest, levels);
+  auto folders = RemoveFoldersOnSignal(deepest, levels).value();
   std::vector<std::unique_ptr<Registration>> registered;
-  for (const auto& f : files) registered.push_back(RemoveOnSignal(f));
+  for (const auto& f : files) registered.push_back(RemoveOnSignal(f).value());
   ::raise(SIGHUP);
   for (;;) ::pause();
 }
@@ -124,7 +142,7 @@ TEST(EndingSignalsDeathTest, FoldersGoAfterTheirFilesWhileEmpty) {
 void ignoredOrUnregistered(const std::string& path, bool ignored) {
   if (ignored) ::signal(SIGHUP, SIG_IGN);
   {
-    auto file = RemoveOnSignal(path);
+    auto file = RemoveOnSignal(path).value();
     if (ignored) {
       ::raise(SIGHUP);
       std::exit(7);
@@ -152,12 +170,16 @@ enum class SaveAt { kBeforeTheRename, kInTheRename, kInANestedStep };
 // clean-up holds the signals again); a temporary file it has yet to rename
 // is removed, and the rename it would begin next never happens.
 void endWhileAThreadSaves(const std::string& tmp, const std::string& target, SaveAt at) {
-  // A wait that never ends fails the test instead of stalling it.
-  ::alarm(10);
+  // A wait that never ends fails the test instead of stalling it (SIGALRM
+  // would wait for the held step as any ending signal does).
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ::_exit(99);
+  }).detach();
   std::ofstream(tmp) << "new";
   std::atomic<bool> ready{false};
   std::thread([&] {
-    auto file = RemoveOnSignal(tmp);
+    auto file = RemoveOnSignal(tmp).value();
     if (at == SaveAt::kBeforeTheRename) {
       ready.store(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -197,20 +219,122 @@ TEST(EndingSignalsDeathTest, EndingTheProcessFinishesOrUndoesAThreadsSave) {
 }
 
 TEST(EndingSignalsTest, PreviousHandlingComesBackWithTheLastUser) {
-  struct sigaction before[3];
-  for (int i = 0; i < 3; ++i) ::sigaction(kEnding[i], nullptr, &before[i]);
+  constexpr int kCount = std::size(kEnding);
+  // As a terminal's shell leaves them, whatever started the tests.
+  struct sigaction started[kCount], before[kCount];
+  for (int i = 0; i < kCount; ++i) {
+    ::sigaction(kEnding[i], nullptr, &started[i]);
+    ::signal(kEnding[i], SIG_DFL);
+    ::sigaction(kEnding[i], nullptr, &before[i]);
+  }
   {
     Held held;
-    auto file = RemoveOnSignal("/nonexistent/never-made");
-    struct sigaction during {};
-    ::sigaction(SIGHUP, nullptr, &during);
-    EXPECT_NE(during.sa_handler, before[2].sa_handler);
+    auto file = RemoveOnSignal("/nonexistent/never-made").value();
+    for (int i = 0; i < kCount; ++i) {
+      struct sigaction during {};
+      ::sigaction(kEnding[i], nullptr, &during);
+      EXPECT_NE(during.sa_handler, before[i].sa_handler) << strsignal(kEnding[i]);
+    }
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     struct sigaction after {};
     ::sigaction(kEnding[i], nullptr, &after);
     EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(kEnding[i]);
+    ::sigaction(kEnding[i], &started[i], nullptr);
   }
+}
+
+// Every signal whose default ends the process, as sent from outside, ends
+// it by that signal with the registered file removed. The faults a broken
+// program raises on itself keep their default, and a signal ignored before
+// the handler came in stays ignored, for the programs the process starts
+// too.
+[[noreturn]] void endedBy(const std::string& path, int sig) {
+  defaultHandling(sig);
+  auto file = RemoveOnSignal(path).value();
+  ::kill(::getpid(), sig);
+  for (;;) ::pause();
+}
+
+TEST(EndingSignalsDeathTest, EverySignalThatEndsTheProcessRemovesTheSavesFiles) {
+  const int sent[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,   SIGALRM,  SIGPIPE, SIGVTALRM,
+                      SIGPROF,   SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,    SIGSTKFLT, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
+  fs::testing::TempDir dir;
+  for (int sig : sent) {
+    const std::string path = dir / ("saved-" + std::to_string(sig));
+    std::ofstream(path) << "x";
+    EXPECT_EXIT(endedBy(path, sig), ::testing::KilledBySignal(sig), "") << sig << " " << strsignal(sig);
+    EXPECT_FALSE(exists(path)) << sig << " " << strsignal(sig);
+  }
+}
+
+TEST(EndingSignalsTest, FaultsAndIgnoredSignalsKeepTheirHandling) {
+  struct sigaction savedPipe {};
+  ::sigaction(SIGPIPE, nullptr, &savedPipe);
+  ::signal(SIGPIPE, SIG_IGN);
+  {
+    auto file = RemoveOnSignal("/nonexistent/never-made").value();
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) {
+      struct sigaction during {};
+      ::sigaction(sig, nullptr, &during);
+      EXPECT_EQ(during.sa_handler, SIG_DFL) << strsignal(sig);
+    }
+    struct sigaction pipe {};
+    ::sigaction(SIGPIPE, nullptr, &pipe);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN) << "SIGPIPE stays ignored";
+  }
+  ::sigaction(SIGPIPE, &savedPipe, nullptr);
+}
+
+// The handler holds a fixed number of paths: one more is refused, so that
+// no file is made that a signal would leave; a place set free is taken
+// again. A path longer than any the system opens is refused too.
+TEST(EndingSignalsTest, MoreRegistrationsThanTheHandlerHoldsAreRefused) {
+  std::vector<std::unique_ptr<Registration>> held;
+  for (int i = 0; i < kMaxRegistrations; ++i) {
+    auto r = RemoveOnSignal("/nonexistent/file-" + std::to_string(i));
+    ASSERT_TRUE(r.ok()) << i << ": " << r.error().Message();
+    held.push_back(std::move(r).value());
+  }
+  for (auto* const registering : {&RemoveOnSignal, &RemoveOnSignalOnceArmed}) {
+    auto refused = registering("/nonexistent/one-more");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().Message(),
+              "cannot remove /nonexistent/one-more on a signal: 32 paths are registered already");
+  }
+  auto folders = RemoveFoldersOnSignal("/nonexistent/folder", 2);
+  EXPECT_FALSE(folders.ok());
+  held.pop_back();
+  EXPECT_TRUE(RemoveOnSignal("/nonexistent/one-more").ok()) << "a place set free";
+  held.clear();
+  auto tooLong = RemoveOnSignal("/" + std::string(PATH_MAX, 'x'));
+  ASSERT_FALSE(tooLong.ok());
+  EXPECT_NE(tooLong.error().Message().find(": the path is too long"), std::string::npos);
+}
+
+// What must be undone however the process ends (a terminal's state) is
+// undone after the save's files are removed.
+int undoFd = -1;
+void undoForTest() { (void)!::write(undoFd, "undone", 6); }
+
+[[noreturn]] void endedWithAnUndo(const std::string& path, const std::string& undoPath) {
+  undoFd = ::open(undoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  SetUndoOnEnding(undoForTest);
+  auto file = RemoveOnSignal(path).value();
+  ::raise(SIGTERM);
+  for (;;) ::pause();
+}
+
+TEST(EndingSignalsDeathTest, TheUndoRunsAsASignalEndsTheProcess) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "saved", undone = dir / "undone";
+  std::ofstream(path) << "x";
+  EXPECT_EXIT(endedWithAnUndo(path, undone), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(exists(path));
+  std::ifstream in(undone);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "undone");
 }
 
 }  // namespace

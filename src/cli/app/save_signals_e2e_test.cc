@@ -1,14 +1,21 @@
 // End-to-end tests of what a signal leaves of a save: every command that
-// writes one of the CLI's files (the profiles file and its lock, a
-// kubeconfig, its lock and a folder made for them, the token cache, the
-// update check's cache, a key file) is ended by SIGINT, SIGTERM and SIGHUP
-// at moments spread over its save, each step of which the binary stretches
-// for the test, as a user without root's rights. Each run must end by the
-// signal (or have finished before it came) and leave the file as it was or
-// as saved, with nothing else of the save: no temporary file, no lock, no
-// folder made for them.
+// writes one of the CLI's files (the profiles file and its lock, one with a
+// second name rewritten in place, a kubeconfig, its lock and a folder made
+// for them, the token cache, the update check's cache, a key file, the
+// update's download and its staged program) is ended by SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT and SIGKILL at moments spread over its save, each step of
+// which the binary stretches for the test, as a user without root's rights.
+// Each run must end by the signal (or have finished before it came) and
+// leave the file as it was or as saved. A signal the process can handle
+// leaves nothing else of the save: no temporary file, no lock, no folder
+// made for them. SIGKILL, which no handler sees, may leave the save's
+// temporary files and a kubeconfig's lock (kubectl's protocol, whose next
+// writer names it), but never what blocks the next run: the profiles
+// file's lock is the kernel's, taken at once by the next save, which also
+// removes the temporary files left beside the file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,7 +26,9 @@
 #include <optional>
 #include <thread>
 
+#include "cli/update/settings.h"
 #include "cli/update/testing_release_server.h"
+#include "cli/version/version.h"
 #include "sdk/auth/exchange/service_account.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "tarvix/iam/v1/service_account.pb.h"
@@ -68,6 +77,26 @@ bool ended(int pid) {
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// True for ".<file>.<number>.tmp", a temporary file of a save of file.
+bool temporaryOf(const std::string& name, const std::string& file) {
+  const std::string prefix = "." + file + ".";
+  if (name.size() <= prefix.size() + 4 || name.rfind(prefix, 0) != 0 || !name.ends_with(".tmp")) return false;
+  const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// names without those that pass left (none when names is none).
+Names without(Names names, const std::function<bool(const std::string&)>& left) {
+  if (names) std::erase_if(*names, left);
+  return names;
+}
+
+// What SIGKILL (killed) may leave of a save of file: its temporary files,
+// and its lock file too (lock).
+std::function<bool(const std::string&)> killLeft(bool killed, const std::string& file, bool lock = false) {
+  return [=](const std::string& n) { return killed && (temporaryOf(n, file) || (lock && n == file + ".lock")); };
+}
+
 // "beside the file: a, b" for a test's message.
 std::string found(const std::string& where, const Names& names) {
   std::string out = where + ":";
@@ -75,6 +104,17 @@ std::string found(const std::string& where, const Names& names) {
   for (const auto& n : *names) out += " " + n;
   return out;
 }
+
+// What a run after one that SIGKILL ended finds.
+enum class AfterKill {
+  // It saves, and leaves nothing of the killed save.
+  kNextCleansUp,
+  // It saves; the killed one's temporary files may stand.
+  kNextSaves,
+  // It is not run: the kubeconfig's lock file may stand, which the next
+  // writer names after its wait.
+  kLockMayStand,
+};
 
 // One command that saves a file.
 struct Save {
@@ -85,12 +125,18 @@ struct Save {
   std::string watched;
   // Sets the files up as before the command.
   std::function<void()> prepare;
-  // What is wrong with what the command left; empty when nothing.
-  std::function<std::string()> leftWrong;
+  // What is wrong with what the command left; empty when nothing. Killed:
+  // after SIGKILL, which may leave the save's temporary files (and what
+  // afterKill says).
+  std::function<std::string(bool killed)> leftWrong;
+  AfterKill afterKill = AfterKill::kNextSaves;
   // Runs for each signal. The key file's save takes a second or more, most
   // of it the making of the key while its temporary file stands: its
   // signals land there, the steps after it are those of the other saves.
   int runs = 8;
+  // SIGKILL is not sent: a rewrite in place cut by it, which nothing can
+  // finish or undo, may leave the file part new.
+  bool killable = true;
 };
 
 class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
@@ -124,6 +170,11 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
     ::chmod((bin + "/kubectl").c_str(), 0755);
     home_.env["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
     home_.env["TARVIX_TEST_SAVE_PAUSE_MS"] = "2";
+    // SIGQUIT dumps core: none in the folders looked at.
+    struct rlimit core {};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &core);
   }
 
   Save save(const std::string& name) {
@@ -137,18 +188,34 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                                                      "--kubeconfig"};
     const std::map<std::string, std::string> withKubectl = {{"TARVIX_IAM_TOKEN", staticToken},
                                                             {"PATH", home + "/fakebin:/usr/bin:/bin"}};
-    if (name == "config_set") {
-      return {testing::TarvixBinary(), {"config", "set", "parent-id", "project-e00new"}, {}, dir,
-              [this, dir, profiles] {
+    if (name == "config_set" || name == "config_set_over_a_file_with_two_names") {
+      // The second name of the file, outside its folder.
+      const std::string second = name == "config_set" ? "" : home + "/second.yaml";
+      return {testing::TarvixBinary(),
+              {"config", "set", "parent-id", "project-e00new"},
+              {},
+              dir,
+              [this, dir, profiles, second] {
                 sfs::remove_all(dir);
                 home_.writeConfig(profiles);
+                if (second.empty()) return;
+                sfs::remove(second);
+                sfs::create_hard_link(home_.configPath(), second);
               },
-              [this, dir, profiles]() -> std::string {
-                if (namesIn(dir) != Names({{"config.yaml"}})) return found("beside the profiles file", namesIn(dir));
+              [this, dir, profiles, second](bool killed) -> std::string {
+                const Names left = without(namesIn(dir), killLeft(killed, "config.yaml", true));
+                if (left != Names({{"config.yaml"}})) return found("beside the profiles file", namesIn(dir));
                 const std::string now = home_.config();
                 if (now != profiles && !holds(now, "parent-id: project-e00new")) return "the profiles file: " + now;
+                if (!second.empty()) {
+                  if (sfs::hard_link_count(home_.configPath()) != 2) return "the profiles file lost its second name";
+                  if (CLIHome::read(second) != now) return "the second name: " + CLIHome::read(second);
+                }
                 return "";
-              }};
+              },
+              AfterKill::kNextCleansUp,
+              8,
+              second.empty()};
     }
     if (name == "get_credentials_into_a_new_folder") {
       const std::string folder = home + "/new";
@@ -159,13 +226,16 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 home_.writeConfig(profiles);
                 sfs::remove_all(folder);
               },
-              [folder]() -> std::string {
-                const Names left = namesIn(folder);
+              [folder](bool killed) -> std::string {
+                const Names left = without(namesIn(folder), killLeft(killed, "config", true));
                 if (!left) return "";
-                if (left != Names({{"config"}})) return found("in the folder made", left);
+                // A folder that SIGKILL left with nothing of the file in it.
+                if (killed && left == Names(std::vector<std::string>{})) return "";
+                if (left != Names({{"config"}})) return found("in the folder made", namesIn(folder));
                 if (!holds(CLIHome::read(folder + "/config"), kContext)) return "the kubeconfig";
                 return "";
-              }};
+              },
+              AfterKill::kLockMayStand};
     }
     if (name == "get_credentials_over_a_kubeconfig") {
       const std::string folder = home + "/kube";
@@ -178,14 +248,16 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 sfs::create_directories(folder);
                 CLIHome::write(folder + "/config", kubeconfigBefore);
               },
-              [folder, kubeconfigBefore]() -> std::string {
-                if (namesIn(folder) != Names({{"config"}})) return found("beside the kubeconfig", namesIn(folder));
+              [folder, kubeconfigBefore](bool killed) -> std::string {
+                const Names left = without(namesIn(folder), killLeft(killed, "config", true));
+                if (left != Names({{"config"}})) return found("beside the kubeconfig", namesIn(folder));
                 const std::string now = CLIHome::read(folder + "/config");
                 if (now != kubeconfigBefore && !(holds(now, kContext) && holds(now, "other:6443"))) {
                   return "the kubeconfig: " + now;
                 }
                 return "";
-              }};
+              },
+              AfterKill::kLockMayStand};
     }
     if (name == "token_cache") {
       return {testing::TarvixBinary(), {"iam", "get-access-token"}, {}, dir,
@@ -193,10 +265,12 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 sfs::remove_all(dir);
                 home_.writeConfig(serviceAccountProfile());
               },
-              [dir]() -> std::string {
-                const Names left = namesIn(dir);
+              [dir](bool killed) -> std::string {
+                const Names left = without(namesIn(dir), killLeft(killed, "credentials.yaml"));
                 if (left == Names({{"config.yaml"}})) return "";
-                if (left != Names({{"config.yaml", "credentials.yaml"}})) return found("beside the token cache", left);
+                if (left != Names({{"config.yaml", "credentials.yaml"}})) {
+                  return found("beside the token cache", namesIn(dir));
+                }
                 // Read before the exchange, the cache is made empty to be
                 // locked.
                 const std::string now = CLIHome::read(dir + "/credentials.yaml");
@@ -214,10 +288,12 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                   sfs::copy_file(testing::TarvixBinary(), home_.path() + "/bin/tarvix");
                 }
               },
-              [dir]() -> std::string {
-                const Names left = namesIn(dir);
+              [dir](bool killed) -> std::string {
+                const Names left = without(namesIn(dir), killLeft(killed, ".last_check_update.yaml"));
                 if (left == Names(std::vector<std::string>{})) return "";
-                if (left != Names({{".last_check_update.yaml"}})) return found("beside the update check's cache", left);
+                if (left != Names({{".last_check_update.yaml"}})) {
+                  return found("beside the update check's cache", namesIn(dir));
+                }
                 if (!holds(CLIHome::read(dir + "/.last_check_update.yaml"), "last_check: ")) return "its cache";
                 return "";
               }};
@@ -234,18 +310,77 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 sfs::remove_all(folder);
                 sfs::create_directories(folder);
               },
-              [folder]() -> std::string {
-                const Names left = namesIn(folder);
+              [folder](bool killed) -> std::string {
+                const Names left = without(namesIn(folder), killLeft(killed, "key.json"));
                 if (left == Names(std::vector<std::string>{})) return "";
-                if (left != Names({{"key.json"}})) return found("beside the key file", left);
+                if (left != Names({{"key.json"}})) return found("beside the key file", namesIn(folder));
                 if (!holds(CLIHome::read(folder + "/key.json"), "subject-credentials")) return "the key file";
                 return "";
               },
+              AfterKill::kNextSaves,
               3};
+    }
+    if (name == "update_staging") {
+      // The update downloads into a folder of its own in the temporary
+      // folder, stages the release beside the installed program, runs it
+      // to check its version (for a while: the signals land there too),
+      // backs the installed one up and renames the staged one over it.
+      const std::string bin = home + "/bin", tmp = home + "/tmp", backup = dir + "/bin/.backup";
+      return {bin + "/tarvix",
+              {"update"},
+              {{"TARVIX_RELEASE_BASE_URL", release_.BaseURL()}, {"TMPDIR", tmp}},
+              tmp,
+              [this, dir, bin, tmp] {
+                sfs::remove_all(dir);
+                sfs::remove_all(tmp);
+                sfs::create_directories(tmp);
+                sfs::create_directories(bin);
+                // The installed program, again where an update replaced it.
+                std::error_code ec;
+                if (sfs::file_size(bin + "/tarvix", ec) != sfs::file_size(testing::TarvixBinary())) {
+                  sfs::remove_all(bin);
+                  sfs::create_directories(bin);
+                  sfs::copy_file(testing::TarvixBinary(), bin + "/tarvix");
+                }
+              },
+              [this, dir, bin, tmp, backup](bool killed) -> std::string {
+                const Names download = without(namesIn(tmp), [killed](const std::string& n) {
+                  return killed && n.rfind("tarvix-cli-", 0) == 0;
+                });
+                if (download != Names(std::vector<std::string>{})) {
+                  return found("in the temporary folder", namesIn(tmp));
+                }
+                if (without(namesIn(bin), killLeft(killed, "tarvix")) != Names({{"tarvix"}})) {
+                  return found("beside the program", namesIn(bin));
+                }
+                std::error_code ec;
+                const bool replaced = CLIHome::read(bin + "/tarvix") == updateRelease();
+                if (!replaced && sfs::file_size(bin + "/tarvix", ec) != sfs::file_size(testing::TarvixBinary())) {
+                  return "the program, neither the old nor the new";
+                }
+                const Names inBackup = without(namesIn(backup), killLeft(killed, "tarvix"));
+                if (inBackup && inBackup != Names(std::vector<std::string>{}) && inBackup != Names({{"tarvix"}})) {
+                  return found("in the backup folder", namesIn(backup));
+                }
+                if (replaced && inBackup != Names({{"tarvix"}})) return "replaced without a backup";
+                const Names state = namesIn(dir);
+                for (const auto& n : state ? *state : std::vector<std::string>{}) {
+                  if (n != "bin" && n != ".last_check_update.yaml" && !killLeft(killed, ".last_check_update.yaml")(n)) {
+                    return found("in the configuration folder", state);
+                  }
+                }
+                return "";
+              },
+              AfterKill::kNextSaves,
+              6};
     }
     ADD_FAILURE() << "no save " << name;
     return {};
   }
+
+  // The release the update finds: a program that names its version after a
+  // while.
+  static std::string updateRelease() { return "#!/bin/sh\nsleep 0.2\necho 99.0.0\n"; }
 
   // A service-account profile whose key the token service knows.
   std::string serviceAccountProfile() {
@@ -313,6 +448,15 @@ TEST_P(SaveSignalsE2E, EndedAtEachStepLeavesNothingOfTheSave) {
     const std::string version = testing::RunProcess(testing::TarvixBinary(), o).out;
     release_.Put("stable", version.substr(0, version.find('\n')));
   }
+  if (std::string(GetParam()) == "update_staging") {
+#if defined(__x86_64__)
+    const std::string arch = "x86_64";
+#else
+    const std::string arch = update::ReleaseArch();
+#endif
+    release_.Put("stable", "99.0.0");
+    release_.Put(std::string("99.0.0/") + cli::TargetOS() + "/" + arch + "/tarvix", updateRelease());
+  }
   // A run left alone saves, and shows how long a save takes from its first
   // file on: the signals are sent at moments spread over that time.
   bool began = false;
@@ -321,8 +465,9 @@ TEST_P(SaveSignalsE2E, EndedAtEachStepLeavesNothingOfTheSave) {
   if (!skip_.empty()) GTEST_SKIP() << skip_;
   ASSERT_EQ(alone.exitCode, 0) << alone.err;
   ASSERT_TRUE(began) << "nothing of the save was seen";
-  ASSERT_EQ(s.leftWrong(), "");
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  ASSERT_EQ(s.leftWrong(false), "");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+    if (sig == SIGKILL && !s.killable) continue;
     int endedBySignal = 0;
     for (int i = 0; i < s.runs; ++i) {
       const auto delay = took * i / s.runs;
@@ -334,16 +479,21 @@ TEST_P(SaveSignalsE2E, EndedAtEachStepLeavesNothingOfTheSave) {
       } else {
         EXPECT_EQ(r.exitCode, 0) << at << ": neither ended by the signal nor finished: " << r.err;
       }
-      EXPECT_EQ(s.leftWrong(), "") << at;
+      EXPECT_EQ(s.leftWrong(sig == SIGKILL), "") << at;
+      if (sig != SIGKILL || s.afterKill == AfterKill::kLockMayStand) continue;
+      // The next run, on what the killed one left, is not kept waiting.
+      auto next = testing::RunProcessAs(user_, s.program, home_.options(s.args, s.env));
+      EXPECT_EQ(next.exitCode, 0) << at << ", the next run: " << next.err;
+      EXPECT_EQ(s.leftWrong(s.afterKill != AfterKill::kNextCleansUp), "") << at << ", after the next run";
     }
     EXPECT_GE(endedBySignal, s.runs / 2) << strsignal(sig) << ": the signals came too late to test the save";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveSignalsE2E,
-                         ::testing::Values("config_set", "get_credentials_into_a_new_folder",
-                                           "get_credentials_over_a_kubeconfig", "token_cache", "update_check_cache",
-                                           "key_output"),
+                         ::testing::Values("config_set", "config_set_over_a_file_with_two_names",
+                                           "get_credentials_into_a_new_folder", "get_credentials_over_a_kubeconfig",
+                                           "token_cache", "update_check_cache", "key_output", "update_staging"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

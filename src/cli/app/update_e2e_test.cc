@@ -124,8 +124,7 @@ TEST_F(UpdateE2E, AFolderThatCannotBeWrittenStopsTheBackup) {
     r = testing::RunProcess("/usr/bin/unshare", opts);
   }
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_EQ(r.err.rfind("Error: update version: unable to create backup: open " + binDir_ + "/.tarvix.new-", 0), 0u)
-      << r.err;
+  EXPECT_EQ(r.err.rfind("Error: update version: unable to create backup: create " + copy() + ": ", 0), 0u) << r.err;
   EXPECT_EQ(*fs::ReadFile(copy(), kProgramFileLimit), original_);
   EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/bin/.backup/tarvix")) << "no backup is made";
   EXPECT_EQ(std::distance(sfs::directory_iterator(binDir_), sfs::directory_iterator()), 1) << "only the program";

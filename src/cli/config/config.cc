@@ -165,8 +165,10 @@ Result<std::string> ProfilesFileToChange() {
 Result<FileLock> LockProfilesFile(std::chrono::milliseconds wait) {
   auto file = ProfilesFileToChange();
   if (!file.ok()) return file.error();
-  // The directory holds keys and tokens: only its owner may look in.
-  auto lock = FileLock::Acquire(*file, "profiles file", wait, 0700);
+  // The directory holds keys and tokens: only its owner may look in. Only
+  // the CLI writes the file, so the kernel holds its lock: a writer that
+  // ended, however, never keeps the next one waiting.
+  auto lock = FileLock::Acquire(*file, "profiles file", wait, 0700, LockProtocol::kKernelLock);
   if (lock.ok()) return lock;
   // A folder that takes no lock fails the change as a failed write does;
   // another writer's lock is the configuration's state.

@@ -2,10 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/fs/save_pause.h"
@@ -24,11 +27,67 @@ void removeMadeFolders(const std::vector<std::string>& made) {
 
 // A signal removes the folders made while they are empty: the chain of
 // them from the deepest up, as far as each is the parent of the next.
-std::unique_ptr<signals::Registration> removeFoldersOnSignal(const std::vector<std::string>& made) {
-  if (made.empty()) return nullptr;
+Result<std::unique_ptr<signals::Registration>> removeFoldersOnSignal(const std::vector<std::string>& made) {
+  if (made.empty()) return std::unique_ptr<signals::Registration>();
   int levels = 1;
   for (size_t k = made.size() - 1; k > 0 && fs::Dir(made[k]) == made[k - 1]; --k) ++levels;
   return signals::RemoveFoldersOnSignal(made.back(), levels);
+}
+
+// One try at the lock: the open file that holds it (kKernelLock; the lock
+// file made, kCreateExclusive), or why there is none.
+struct Attempt {
+  enum Outcome { kTaken, kHeld, kGone, kFailed };
+  Outcome outcome;
+  int fd = -1;
+  int err = 0;
+};
+
+Attempt tryCreateExclusive(const std::string& lockPath, signals::Registration& onSignal) {
+  // A signal between the create and the Arm would leave our lock file
+  // behind: it waits until the file is armed (or found not ours).
+  signals::Held held;
+  const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST) return {Attempt::kHeld};
+    return {err == ENOENT ? Attempt::kGone : Attempt::kFailed, -1, err};
+  }
+  onSignal.Arm();
+  ::close(fd);
+  return {Attempt::kTaken};
+}
+
+Attempt tryKernelLock(const std::string& lockPath, signals::Registration& onSignal) {
+  // The file made here is armed, or found another's, before a signal can
+  // end the process.
+  signals::Held held;
+  // Read only: a lock file is never written, and one that another user
+  // made unwritable still takes the lock.
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    return {err == ENOENT ? Attempt::kGone : Attempt::kFailed, -1, err};
+  }
+  // Between the open and the lock, a holder may give the lock back.
+  fs::testing::PauseInSave();
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return {Attempt::kHeld};
+    return {Attempt::kFailed, -1, err};
+  }
+  // A holder removes the lock file before it gives the lock back: the file
+  // locked here may be one that has gone, or been made anew since it was
+  // opened. Only the file at the path is the lock.
+  struct stat locked {}, at {};
+  if (::fstat(fd, &locked) != 0 || ::lstat(lockPath.c_str(), &at) != 0 || locked.st_dev != at.st_dev ||
+      locked.st_ino != at.st_ino) {
+    ::close(fd);
+    return {Attempt::kGone};
+  }
+  onSignal.Arm();
+  return {Attempt::kTaken, fd};
 }
 
 }  // namespace
@@ -42,12 +101,15 @@ FileLock::~FileLock() {
   fs::testing::PauseInSave();
   ::unlink(lockPath_.c_str());
   onSignal_.reset();
+  // The kernel lock goes once its file has: a writer that waits on that
+  // file then finds it gone and takes the lock on the next.
+  if (fd_ >= 0) ::close(fd_);
   removeMadeFolders(madeFolders_);
   foldersOnSignal_.reset();
 }
 
 Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
-                                   mode_t dirMode) {
+                                   mode_t dirMode, LockProtocol protocol) {
   const std::string lockPath = path + ".lock";
   const std::string dir = fs::Dir(lockPath);
   // A folder that takes no lock file leaves the file unchanged, with the
@@ -68,45 +130,52 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
     if (!folders.ok()) return folders.error();
     if (folders->empty()) return Error();
     made.insert(made.end(), folders->begin(), folders->end());
-    foldersOnSignal = removeFoldersOnSignal(made);
+    auto registered = removeFoldersOnSignal(made);
+    if (!registered.ok()) return registered.error();
+    foldersOnSignal = std::move(registered).value();
     return Error();
   };
   const auto fail = [&](Error err) {
     removeMadeFolders(made);
     return err;
   };
-  if (Error err = makeDir()) return noLock(err, "cannot be made");
+  if (Error err = makeDir()) return fail(noLock(err, "cannot be made"));
   // Registered before the lock file exists and armed the moment it is
   // ours: a signal in between must neither leave our lock behind nor take
   // away another writer's.
   auto onSignal = signals::RemoveOnSignalOnceArmed(lockPath);
+  if (!onSignal.ok()) return fail(onSignal.error());
   const auto deadline = std::chrono::steady_clock::now() + wait;
   // Folders that other writers keep taking away are made again a few
   // times, not for ever.
   int remade = 0;
   for (;;) {
-    int fd = -1, openErrno = 0;
-    {
-      // A signal between the create and the Arm would leave our lock file
-      // behind: it waits until the file is armed (or found not ours).
-      signals::Held held;
-      fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      openErrno = errno;
-      if (fd >= 0) onSignal->Arm();
-    }
-    if (fd >= 0) {
-      ::close(fd);
+    const Attempt attempt = protocol == LockProtocol::kKernelLock ? tryKernelLock(lockPath, **onSignal)
+                                                                  : tryCreateExclusive(lockPath, **onSignal);
+    if (attempt.outcome == Attempt::kTaken) {
+      // No other writer of the file runs: what a save of it left beside it
+      // is of one that has ended.
+      if (protocol == LockProtocol::kKernelLock) fs::RemoveLeftTemporaries(path);
       fs::testing::PauseInSave();
-      return FileLock(lockPath, std::move(onSignal), std::move(made), std::move(foldersOnSignal));
+      return FileLock(lockPath, attempt.fd, std::move(onSignal).value(), std::move(made), std::move(foldersOnSignal));
     }
     // The folder went meanwhile: a writer that had made it took it away
-    // with its lock. It is made again, by this writer now.
-    if (openErrno == ENOENT && remade++ < 10) {
+    // with its lock. It is made again, by this writer now. A lock file
+    // that went is looked for again at once.
+    if (attempt.outcome == Attempt::kGone && attempt.err == ENOENT) {
+      if (remade++ >= 10) return fail(noLock(io::PathError("lock", lockPath, ENOENT), "takes no lock file"));
       if (Error err = makeDir()) return fail(noLock(err, "cannot be made"));
       continue;
     }
-    if (openErrno != EEXIST) return fail(noLock(io::PathError("lock", lockPath, openErrno), "takes no lock file"));
+    if (attempt.outcome == Attempt::kGone) continue;
+    if (attempt.outcome == Attempt::kFailed) {
+      return fail(noLock(io::PathError("lock", lockPath, attempt.err), "takes no lock file"));
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
+      if (protocol == LockProtocol::kKernelLock) {
+        return fail(errors::New(what + " '" + path + "' is locked by another writer: a running program holds '" +
+                                lockPath + "'"));
+      }
       return fail(errors::New(what + " '" + path + "' is locked by another writer: lock file '" + lockPath +
                               "' exists; remove it if no other program is changing the " + what));
     }

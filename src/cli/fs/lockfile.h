@@ -1,7 +1,7 @@
-// The lock that writers of a file agree on: "<path>.lock", created
-// exclusively before the file is read for a change and removed once the
-// change is written. kubectl keeps its kubeconfig so; the CLI keeps its
-// profiles file the same way.
+// The lock that writers of a file agree on: "<path>.lock", taken before the
+// file is read for a change and given back once the change is written.
+// kubectl keeps its kubeconfig by creating the lock file exclusively; the
+// CLI's profiles file, which only the CLI writes, is locked by the kernel.
 #pragma once
 
 #include <sys/types.h>
@@ -16,14 +16,34 @@
 
 namespace tarvix::cli {
 
+// How the lock file is held.
+enum class LockProtocol {
+  // The lock file is created exclusively and stands while the lock is
+  // held: its existence is the lock, as kubectl keeps it. A holder that a
+  // signal ends removes it; one killed outright (SIGKILL) leaves it, and
+  // the next writer's message names it.
+  kCreateExclusive,
+  // The lock file is opened (made if missing) and an exclusive flock(2) on
+  // it is the lock, which the kernel gives back when its holder ends,
+  // however it ends: a lock file left by a holder killed outright is taken
+  // at once. The holder removes the file when it gives the lock back. Every
+  // writer of the file must take this lock: the temporary files that a
+  // save of the file leaves beside it (".<name>.<number>.tmp", see
+  // fs::RemoveLeftTemporaries) are then those of holders that ended, and
+  // are removed once the lock is taken.
+  kKernelLock,
+};
+
 class FileLock {
  public:
   FileLock(FileLock&& other) noexcept
       : lockPath_(std::move(other.lockPath_)),
+        fd_(other.fd_),
         onSignal_(std::move(other.onSignal_)),
         madeFolders_(std::move(other.madeFolders_)),
         foldersOnSignal_(std::move(other.foldersOnSignal_)) {
     other.lockPath_.clear();
+    other.fd_ = -1;
     other.madeFolders_.clear();
   }
   FileLock& operator=(FileLock&&) = delete;
@@ -31,30 +51,35 @@ class FileLock {
   // nothing else stands in them (the file was not written).
   ~FileLock();
 
-  // Creates "<path>.lock" exclusively (its directory with dirMode when
+  // Takes the lock on "<path>.lock" (its directory made with dirMode when
   // missing), trying again every 50 ms until wait has passed; then fails
   // with "<what> '<path>' is locked by another writer: lock file
   // '<path>.lock' exists; remove it if no other program is changing the
-  // <what>". A folder that cannot be made or takes no lock file fails with
-  // "cannot lock the <what> '<path>': the folder '<dir>' takes no lock file
-  // (<the system's error>)", an io::SystemError inside. A SIGINT, SIGTERM
-  // or SIGHUP that ends the process removes the lock file (and the folders
-  // made for it, while empty) on the way out; only SIGKILL can leave it
-  // behind.
+  // <what>" (kCreateExclusive), or "<what> '<path>' is locked by another
+  // writer: a running program holds '<path>.lock'" (kKernelLock, whose lock
+  // file's holder is known to run). A folder that cannot be made or takes
+  // no lock file fails with "cannot lock the <what> '<path>': the folder
+  // '<dir>' takes no lock file (<the system's error>)", an io::SystemError
+  // inside. A signal that ends the process (see signals::RemoveOnSignal)
+  // removes the lock file (and the folders made for it, while empty) on the
+  // way out.
   static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
-                                  mode_t dirMode);
+                                  mode_t dirMode, LockProtocol protocol = LockProtocol::kCreateExclusive);
 
   const std::string& LockPath() const { return lockPath_; }
 
  private:
-  FileLock(std::string lockPath, std::unique_ptr<signals::Registration> onSignal, std::vector<std::string> made,
-           std::unique_ptr<signals::Registration> foldersOnSignal)
+  FileLock(std::string lockPath, int fd, std::unique_ptr<signals::Registration> onSignal,
+           std::vector<std::string> made, std::unique_ptr<signals::Registration> foldersOnSignal)
       : lockPath_(std::move(lockPath)),
+        fd_(fd),
         onSignal_(std::move(onSignal)),
         madeFolders_(std::move(made)),
         foldersOnSignal_(std::move(foldersOnSignal)) {}
 
   std::string lockPath_;
+  // The lock file held open with its flock (kKernelLock); -1 otherwise.
+  int fd_ = -1;
   std::unique_ptr<signals::Registration> onSignal_;
   // The folders Acquire made, the outermost first.
   std::vector<std::string> madeFolders_;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "base/fs/save_pause.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::cli {
@@ -16,26 +21,46 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FileLockTest, HeldLockFailsNamingItAndGoesWithItsHolder) {
-  fs::testing::TempDir dir;
-  const std::string path = dir / "sub/config";
-  {
-    auto held = FileLock::Acquire(path, "kubeconfig", 0ms, 0700);
-    ASSERT_TRUE(held.ok()) << held.error().Message();
-    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
-    auto second = FileLock::Acquire(path, "kubeconfig", 100ms, 0700);
-    ASSERT_FALSE(second.ok());
-    EXPECT_EQ(second.error().Message(), "kubeconfig '" + path + "' is locked by another writer: lock file '" + path +
-                                            ".lock' exists; remove it if no other program is changing the kubeconfig");
-    FileLock moved = std::move(held).value();
-    EXPECT_TRUE(std::filesystem::exists(path + ".lock")) << "a move keeps the lock";
+  struct Case {
+    const char* name;
+    LockProtocol protocol;
+    std::string held;  // the message after "kubeconfig '<path>' is locked by another writer: "
+  };
+  const Case cases[] = {
+      {"created exclusively", LockProtocol::kCreateExclusive,
+       "lock file '{}.lock' exists; remove it if no other program is changing the kubeconfig"},
+      {"held by the kernel", LockProtocol::kKernelLock, "a running program holds '{}.lock'"},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    const std::string path = dir / "sub/config";
+    {
+      auto held = FileLock::Acquire(path, "kubeconfig", 0ms, 0700, c.protocol);
+      ASSERT_TRUE(held.ok()) << c.name << ": " << held.error().Message();
+      EXPECT_TRUE(std::filesystem::exists(path + ".lock")) << c.name;
+      auto second = FileLock::Acquire(path, "kubeconfig", 100ms, 0700, c.protocol);
+      ASSERT_FALSE(second.ok()) << c.name;
+      std::string want = c.held;
+      want.replace(want.find("{}"), 2, path);
+      EXPECT_EQ(second.error().Message(), "kubeconfig '" + path + "' is locked by another writer: " + want)
+          << c.name;
+      FileLock moved = std::move(held).value();
+      EXPECT_TRUE(std::filesystem::exists(path + ".lock")) << c.name << ": a move keeps the lock";
+      EXPECT_FALSE(FileLock::Acquire(path, "kubeconfig", 0ms, 0700, c.protocol).ok()) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << c.name;
+    EXPECT_TRUE(FileLock::Acquire(path, "kubeconfig", 0ms, 0700, c.protocol).ok()) << c.name;
   }
-  EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
-  EXPECT_TRUE(FileLock::Acquire(path, "kubeconfig", 0ms, 0700).ok());
 }
 
 // The process ends by a signal while it holds the lock.
-[[noreturn]] void holdAndSignal(const std::string& path, int sig) {
-  auto lock = FileLock::Acquire(path, "profiles file", 0ms, 0700);
+[[noreturn]] void holdAndSignal(const std::string& path, int sig, LockProtocol protocol) {
+  ::signal(sig, SIG_DFL);
+  struct rlimit none {};
+  ::getrlimit(RLIMIT_CORE, &none);
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_CORE, &none);
+  auto lock = FileLock::Acquire(path, "profiles file", 0ms, 0700, protocol);
   if (!lock.ok()) ::_exit(3);
   ::raise(sig);
   ::_exit(4);
@@ -43,15 +68,97 @@ TEST(FileLockTest, HeldLockFailsNamingItAndGoesWithItsHolder) {
 
 TEST(FileLockDeathTest, SignalThatEndsTheProcessRemovesTheLock) {
   fs::testing::TempDir dir;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    const std::string path = dir / ("config-" + std::to_string(sig));
-    EXPECT_EXIT(holdAndSignal(path, sig), ::testing::KilledBySignal(sig), "") << strsignal(sig);
-    EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << strsignal(sig);
-    // The folders the lock made for itself go with it.
-    const std::string made = dir / ("made-" + std::to_string(sig));
-    EXPECT_EXIT(holdAndSignal(made + "/sub/config", sig), ::testing::KilledBySignal(sig), "") << strsignal(sig);
-    EXPECT_FALSE(std::filesystem::exists(made)) << strsignal(sig);
+  for (const LockProtocol protocol : {LockProtocol::kCreateExclusive, LockProtocol::kKernelLock}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+      const std::string name = std::to_string(sig) + "-" + std::to_string(static_cast<int>(protocol));
+      const std::string at = std::string(strsignal(sig)) + ", protocol " + std::to_string(static_cast<int>(protocol));
+      const std::string path = dir / ("config-" + name);
+      EXPECT_EXIT(holdAndSignal(path, sig, protocol), ::testing::KilledBySignal(sig), "") << at;
+      EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << at;
+      // The folders the lock made for itself go with it.
+      const std::string made = dir / ("made-" + name);
+      EXPECT_EXIT(holdAndSignal(made + "/sub/config", sig, protocol), ::testing::KilledBySignal(sig), "") << at;
+      EXPECT_FALSE(std::filesystem::exists(made)) << at;
+    }
   }
+}
+
+// A holder killed outright, which no handler sees, leaves its lock file
+// and what its save had made: the kernel's lock is taken at once by the
+// next writer, which removes the temporary files of the file's saves that
+// stand beside it, and nothing else; kubectl's protocol keeps the next
+// writer out, naming the lock file.
+TEST(FileLockTest, ALockWhoseHolderWasKilledIsTakenAtOnce) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config.yaml";
+  const std::vector<std::string> left = {".config.yaml.123.tmp", ".config.yaml.4294967295.tmp"};
+  const std::vector<std::string> others = {".config.yaml.123.kept", ".config.yaml.12a.tmp", ".other.yaml.1.tmp",
+                                           "config.yaml.1.tmp"};
+  for (const LockProtocol protocol : {LockProtocol::kKernelLock, LockProtocol::kCreateExclusive}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto lock = FileLock::Acquire(path, "profiles file", 0ms, 0700, protocol);
+      if (!lock.ok()) ::_exit(3);
+      for (const auto& name : left) std::ofstream(dir / name) << "half";
+      ::raise(SIGKILL);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    for (const auto& name : others) std::ofstream(dir / name) << "another's";
+    ASSERT_TRUE(std::filesystem::exists(path + ".lock"));
+    auto next = FileLock::Acquire(path, "profiles file", 0ms, 0700, protocol);
+    if (protocol == LockProtocol::kCreateExclusive) {
+      ASSERT_FALSE(next.ok());
+      EXPECT_NE(next.error().Message().find("lock file '" + path + ".lock' exists"), std::string::npos);
+      EXPECT_TRUE(std::filesystem::exists(dir / left[0])) << "nothing is removed without the lock";
+      continue;
+    }
+    ASSERT_TRUE(next.ok()) << next.error().Message();
+    for (const auto& name : left) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    { FileLock gone = std::move(next).value(); }
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+  }
+}
+
+// A writer that opened the lock file just before its holder removed it and
+// gave the lock back locks a file that has gone: it must take the lock on
+// the file at the path, which a third writer may have made and locked
+// meanwhile. Each step of the lock stretched to 100 ms: the second writer
+// opens the file halfway through the holder's last step, the third after
+// it, so that the first has removed the file by the time the second locks
+// it.
+TEST(FileLockTest, AWriterThatLockedTheFileThatWentTakesTheNext) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config.yaml";
+  auto first = FileLock::Acquire(path, "profiles file", 0ms, 0700, LockProtocol::kKernelLock);
+  ASSERT_TRUE(first.ok()) << first.error().Message();
+  auto holder = std::make_unique<FileLock>(std::move(first).value());
+  fs::testing::SetSavePause(100ms);
+  std::atomic<int> inside{0}, most{0};
+  const auto writer = [&](std::chrono::milliseconds after) {
+    return std::thread([&, after] {
+      std::this_thread::sleep_for(after);
+      auto lock = FileLock::Acquire(path, "profiles file", 5s, 0700, LockProtocol::kKernelLock);
+      if (!lock.ok()) return;
+      const int now = ++inside;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(300ms);
+      --inside;
+    });
+  };
+  std::thread release([&holder] { holder.reset(); });
+  std::thread second = writer(50ms), third = writer(120ms);
+  release.join();
+  second.join();
+  third.join();
+  fs::testing::SetSavePause(0ms);
+  EXPECT_EQ(most.load(), 1) << "two writers held the lock at once";
+  EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
 }
 
 // The folders that Acquire made for the lock leave with it unless the file
@@ -89,21 +196,23 @@ TEST(FileLockTest, FoldersMadeForTheLockGoWhenNothingWasWritten) {
 // A writer that waits for the lock in a folder the holder made, and took
 // away with its lock, makes the folder again and takes the lock there.
 TEST(FileLockTest, AWriterWaitingWhileTheFolderGoesMakesItAgain) {
-  fs::testing::TempDir dir;
-  const std::string path = dir / "new/config";
-  auto held = FileLock::Acquire(path, "kubeconfig", 0ms, 0700);
-  ASSERT_TRUE(held.ok()) << held.error().Message();
-  auto first = std::make_unique<FileLock>(std::move(held).value());
-  std::thread release([&first] {
-    std::this_thread::sleep_for(200ms);
-    first.reset();
-  });
-  auto second = FileLock::Acquire(path, "kubeconfig", 5s, 0700);
-  release.join();
-  ASSERT_TRUE(second.ok()) << second.error().Message();
-  EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
-  { FileLock gone = std::move(second).value(); }
-  EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "made by the second writer, and gone with its lock";
+  for (const LockProtocol protocol : {LockProtocol::kCreateExclusive, LockProtocol::kKernelLock}) {
+    fs::testing::TempDir dir;
+    const std::string path = dir / "new/config";
+    auto held = FileLock::Acquire(path, "kubeconfig", 0ms, 0700, protocol);
+    ASSERT_TRUE(held.ok()) << held.error().Message();
+    auto first = std::make_unique<FileLock>(std::move(held).value());
+    std::thread release([&first] {
+      std::this_thread::sleep_for(200ms);
+      first.reset();
+    });
+    auto second = FileLock::Acquire(path, "kubeconfig", 5s, 0700, protocol);
+    release.join();
+    ASSERT_TRUE(second.ok()) << second.error().Message();
+    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
+    { FileLock gone = std::move(second).value(); }
+    EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "made by the second writer, and gone with its lock";
+  }
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(InterruptDeathTest, InterruptedClaimThatIgnoresLaterSignalsKeepsIgnoringThe
 // of SIGINT alone, SIGHUP under any claim, Ctrl+C without one. A registered
 // file is removed before the process ends.
 void signalWithFile(const std::string& path, int sig, bool claimInterrupt) {
-  auto file = signals::RemoveOnSignal(path);
+  auto file = signals::RemoveOnSignal(path).value();
   std::unique_ptr<Claim> claim;
   if (claimInterrupt) claim = CancelOnInterrupt(Context::Background(), {.terminate = false}).second;
   ::raise(sig);
@@ -128,7 +128,7 @@ void secondSignalWhileHeld(const std::string& path) {
   auto [ctx, claim] = CancelOnInterrupt(Context::Background());
   ::raise(SIGINT);
   (void)ctx.WaitDone(std::chrono::seconds(10));
-  auto file = signals::RemoveOnSignal(path);
+  auto file = signals::RemoveOnSignal(path).value();
   {
     signals::Held held;
     ::raise(SIGINT);

@@ -13,6 +13,7 @@
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/http/curl_client.h"
+#include "base/signals/ending.h"
 #include "base/text/strings.h"
 #include "cli/feedback/suggestion.h"
 #include "cli/interactive/spinner/spinner.h"
@@ -30,24 +31,43 @@ namespace {
 
 constexpr int kSelfCheckSeconds = 30;
 
+// The download folder: removed with what it holds when Update returns, and
+// by a signal that ends the process (its file, then the folder itself).
 struct TempDir {
   std::string path;
+  std::unique_ptr<signals::Registration> folderOnSignal, fileOnSignal;
   ~TempDir() {
     if (path.empty()) return;
+    signals::Held held;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+    fileOnSignal.reset();
+    folderOnSignal.reset();
   }
 };
 
 Result<std::string> createTemporaryFile(const log::Logger& logger, TempDir& dir) {
   logger.Info("creating temporary directory");
   std::string pattern = fs::Join(std::filesystem::temp_directory_path().string(), "tarvix-cli-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return errors::Wrap(io::PathError("mkdtemp", pattern, errno), "error creating temp dir");
+  std::string file;
+  {
+    // The folder is registered before a signal can end the process; the
+    // file's name too, which only this process can make in a folder of its
+    // own. The save that writes it registers its temporary file.
+    signals::Held held;
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      return errors::Wrap(io::PathError("mkdtemp", pattern, errno), "error creating temp dir");
+    }
+    dir.path = pattern;
+    file = fs::Join(dir.path, "tarvix");
+    auto folder = signals::RemoveFoldersOnSignal(dir.path, 1);
+    if (!folder.ok()) return errors::Wrap(folder.error(), "error creating temp dir");
+    dir.folderOnSignal = std::move(folder).value();
+    auto named = signals::RemoveOnSignal(file);
+    if (!named.ok()) return errors::Wrap(named.error(), "error creating temp file");
+    dir.fileOnSignal = std::move(named).value();
   }
-  dir.path = pattern;
   logger.Info("temporary directory created", log::String("dir", dir.path));
-  std::string file = fs::Join(dir.path, "tarvix");
   logger.Info("creating temporary file", log::String("file", file));
   return file;
 }
@@ -207,18 +227,16 @@ UpdateResult Update(const Context& ctx, const log::Logger& logger, std::shared_p
   // The staged copy is the first file written in the target's folder, where
   // the backup takes the old program from: a folder that is not writable
   // stops the update here, as it would stop the backup.
+  // Until it replaces the program, the staged copy is removed on every way
+  // out, by a signal too.
   auto staged = StageBeside(*file, resolved);
   if (!staged.ok()) return fail(errors::Wrap(errors::Wrap(staged.error(), "unable to create backup"), "update version"));
-  if (Error err = SelfCheck(*staged, check->updateTo)) {
-    ::unlink(staged->c_str());
+  if (Error err = SelfCheck((*staged)->TempPath(), check->updateTo)) {
     return fail(errors::Wrap(err, "verify latest version"));
   }
   auto backupDir = BackupDir();
-  if (!backupDir.ok()) {
-    ::unlink(staged->c_str());
-    return fail(errors::Wrap(backupDir.error(), "update version"));
-  }
-  if (Error err = BackupAndReplaceFile(logger, *staged, resolved, *backupDir)) {
+  if (!backupDir.ok()) return fail(errors::Wrap(backupDir.error(), "update version"));
+  if (Error err = BackupAndReplaceFile(logger, **staged, resolved, *backupDir)) {
     return fail(errors::Wrap(err, "update version"));
   }
   return {check->updateTo,

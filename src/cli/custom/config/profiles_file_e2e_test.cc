@@ -235,6 +235,54 @@ TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
   }
 }
 
+// A profiles file with other names (hard links) keeps them: every change is
+// written in place, so each name shows it, with the file's mode (less the
+// group's and others' bits once it holds a key, on every name); a file of
+// one name is replaced by a new one. Nothing of the save is left beside it.
+TEST_F(ProfilesFileAsUser, AFileWithOtherNamesKeepsThem) {
+  struct Case {
+    const char* name;
+    bool secondName;
+    int mode;
+    std::vector<std::string> args;
+    int wantMode;
+    std::string want;  // in the file afterwards
+  };
+  const std::string text = "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n    other: {}\n";
+  const Case cases[] = {
+      {"config set", true, 0640, {"config", "set", "parent-id", "project-e00new"}, 0640,
+       "parent-id: project-e00new"},
+      {"profile activate", true, 0600, {"profile", "activate", "other"}, 0600, "default: other"},
+      {"a key set inline", true, 0644, {"config", "set", "private-key", "--", "-----BEGIN PRIVATE KEY-----"}, 0600,
+       "private-key: '-----BEGIN PRIVATE KEY-----'"},
+      {"one name", false, 0640, {"config", "set", "parent-id", "project-e00new"}, 0640, "parent-id: project-e00new"},
+  };
+  for (const Case& c : cases) {
+    home_.writeConfig(text);
+    const std::string second = home_.path() + "/elsewhere/second.yaml";
+    std::filesystem::remove_all(home_.path() + "/elsewhere");
+    std::filesystem::create_directories(home_.path() + "/elsewhere");
+    if (c.secondName) std::filesystem::create_hard_link(home_.configPath(), second);
+    ASSERT_EQ(::chmod(home_.configPath().c_str(), static_cast<mode_t>(c.mode)), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(home_.configPath().c_str(), &before), 0);
+    if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_NE(home_.config().find(c.want), std::string::npos) << c.name << ":\n" << home_.config();
+    EXPECT_EQ(CLIHome::modeOf(home_.configPath()), c.wantMode) << c.name;
+    struct stat after {};
+    ASSERT_EQ(::stat(home_.configPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.secondName) << c.name << ": rewritten in place only with other names";
+    if (c.secondName) {
+      EXPECT_EQ(after.st_nlink, 2u) << c.name;
+      EXPECT_EQ(CLIHome::read(second), home_.config()) << c.name << ": the other name shows the change";
+    }
+    EXPECT_EQ(namesIn(home_.path() + "/.tarvix"), std::vector<std::string>{"config.yaml"})
+        << c.name << ": no lock or temporary file left";
+  }
+}
+
 // A profiles file mounted on its own (as into a container) cannot be
 // renamed over: it is saved in place, with its mode. Needs the right to
 // mount in a namespace of its own; skipped without it.

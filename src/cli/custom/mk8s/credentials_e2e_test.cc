@@ -1024,6 +1024,46 @@ TEST_F(CredentialsE2E, RightsOfAUserWithoutRoot) {
   }
 }
 
+// A kubeconfig with other names (hard links) keeps them, as a user without
+// root's rights: it is written in place with its mode, and kubectl reads
+// the new entries through each name; a kubeconfig of one name is replaced
+// by a new file.
+TEST_F(CredentialsE2E, AKubeconfigWithOtherNamesKeepsThem) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  const std::string foreign = "apiVersion: v1\nkind: Config\nusers:\n- name: other\n  user: {token: abc}\n";
+  for (const bool secondName : {true, false}) {
+    const std::string at = secondName ? "with a second name" : "with one name";
+    const std::string kc = home_ + "/kube/config", second = home_ + "/elsewhere/config";
+    sfs::remove_all(home_ + "/kube");
+    sfs::remove_all(home_ + "/elsewhere");
+    sfs::create_directories(home_ + "/kube");
+    sfs::create_directories(home_ + "/elsewhere");
+    std::ofstream(kc) << foreign;
+    ::chmod(kc.c_str(), 0640);
+    if (secondName) sfs::create_hard_link(kc, second);
+    struct stat before {};
+    ASSERT_EQ(::stat(kc.c_str(), &before), 0);
+    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+    testing::ProcessOptions o;
+    o.args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123", "--external", "--kubeconfig", kc};
+    o.env = env();
+    auto r = testing::RunProcessAs(user, testing::TarvixBinary(), o);
+    ASSERT_EQ(r.exitCode, 0) << at << ": " << r.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(kc.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, secondName) << at << ": rewritten in place only with other names";
+    EXPECT_EQ(fs::testing::ModeOf(kc), 0640) << at;
+    for (const std::string& name : secondName ? std::vector<std::string>{kc, second} : std::vector<std::string>{kc}) {
+      json doc = view(name);
+      EXPECT_EQ(doc["current-context"], kEntry) << at << ": " << name;
+      EXPECT_EQ(doc["users"][0]["user"]["token"], "abc") << at << ": " << name;
+    }
+    if (secondName) EXPECT_EQ(after.st_nlink, 2u) << at;
+    EXPECT_EQ(std::distance(sfs::directory_iterator(home_ + "/kube"), sfs::directory_iterator()), 1)
+        << at << ": no lock or temporary file left";
+  }
+}
+
 // A run that ends without writing the kubeconfig leaves none of the
 // folders it made for it (and its lock); a folder that was there stays,
 // and one the file was written in. As a user without root's rights.
