@@ -314,7 +314,11 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 const Names left = without(namesIn(folder), killLeft(killed, "key.json"));
                 if (left == Names(std::vector<std::string>{})) return "";
                 if (left != Names({{"key.json"}})) return found("beside the key file", namesIn(folder));
-                if (!holds(CLIHome::read(folder + "/key.json"), "subject-credentials")) return "the key file";
+                const std::string key = CLIHome::read(folder + "/key.json");
+                // SIGKILL leaves the output a run opens first as it stood:
+                // made empty, as a failure after the open leaves it.
+                if (killed && key.empty()) return "";
+                if (!holds(key, "subject-credentials")) return "the key file";
                 return "";
               },
               AfterKill::kNextSaves,

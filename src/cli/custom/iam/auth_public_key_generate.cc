@@ -41,6 +41,7 @@ struct Output {
 Result<Output> openOutput(const std::string& path) {
   Output out;
   auto made = signals::RemoveOnSignalOnceArmed(path);
+  if (!made.ok()) return made.error();
   int openErrno = 0;
   {
     // A signal between the create and the Arm would leave the file.
@@ -48,9 +49,9 @@ Result<Output> openOutput(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     openErrno = errno;
     if (fd >= 0) {
-      made->Arm();
+      (*made)->Arm();
       ::close(fd);
-      out.made = std::move(made);
+      out.made = std::move(made).value();
     }
   }
   if (!out.made) {
