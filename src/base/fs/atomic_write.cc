@@ -4,9 +4,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "base/fs/create_exclusive.h"
 #include "base/fs/file.h"
@@ -21,6 +25,23 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 
 // Set by tests only, before the writes they look at.
 testing::InPlaceHooks inPlaceHooks;
+
+// Takes the kernel's lock of the open file, waiting at most a few seconds
+// for another holder; 0 or the error.
+int lockForCopy(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    // A file system that keeps no such locks leaves the copy unguarded, as
+    // it was before.
+    if (err == ENOLCK || err == EOPNOTSUPP) return 0;
+    if (err != EWOULDBLOCK) return err;
+    if (std::chrono::steady_clock::now() >= deadline) return err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
 
 Error writeAll(int fd, std::string_view data, WriteFn write = ::write) {
   while (!data.empty()) {
@@ -265,19 +286,32 @@ Error PendingFile::Commit() {
 }
 
 Error PendingFile::copyOverTarget() {
+  // The file itself (no link at its place now): its mode, owner and other
+  // names stay; it is never created here. Not truncated: its old content
+  // stands until the new one is written over it.
+  const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (out < 0) return fail("open", errno);
+  // Two saves copying over one file at once would interleave their bytes,
+  // where two renames leave one whole content: a copy waits for another's,
+  // which is short, but not for a holder that never lets go.
+  if (const int err = lockForCopy(out); err != 0) {
+    ::close(out);
+    return fail("lock", err);
+  }
   // Once the target's first byte is overwritten the save can only be
   // finished: a signal waits for it.
   signals::Held held;
   testing::PauseInSave();
   // The complete content, read back from the temporary file.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return fail("read back", errno);
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return fail("read back", errno);
-  // The file itself (no link at its place now): its mode, owner and other
-  // names stay; it is never created here. Not truncated: its old content
-  // stands until the new one is written over it.
-  const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (out < 0) return fail("open", errno);
+  if (::fstat(fd_, &st) != 0) {
+    ::close(out);
+    return fail("read back", errno);
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    ::close(out);
+    return fail("read back", errno);
+  }
   // Bits the new content may not be seen with go before it is written.
   if (inPlaceMode_ >= 0 && ::fchmod(out, static_cast<mode_t>(inPlaceMode_)) != 0) {
     const int err = errno;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <grp.h>
@@ -206,6 +207,26 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
 // names show the new content, through a link too, with the file's mode; a
 // dropped file leaves it as it was; without other names the file is
 // replaced as usual.
+TEST(AtomicWriteTest, ACopyOverAFileWaitsForAnotherCopysLock) {
+  TempDir dir;
+  const std::string real = dir / "real.txt", other = dir / "other.txt";
+  ASSERT_FALSE(WriteFileAtomic(real, "old", WriteOptions{.mode = 0600}));
+  std::filesystem::create_hard_link(real, other);
+  // Another save copying over the file holds the kernel's lock of it.
+  const int held = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string content(200000, 'n');
+  Error committed;
+  std::thread save([&] { committed = WriteFileAtomic(real, content, WriteOptions{.mode = 0600, .keepMode = true}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(*ReadFile(other, io::kDocumentSizeLimit), "old") << "written while another copy held the file";
+  ::close(held);
+  save.join();
+  EXPECT_FALSE(committed) << committed.Message();
+  EXPECT_EQ(*ReadFile(other, io::kDocumentSizeLimit), content);
+}
+
 TEST(AtomicWriteTest, KeepsHardLinksUnlessTold) {
   TempDir dir;
   struct Case {
