@@ -65,18 +65,29 @@ size_t breakAt(std::string_view text, size_t i) {
 }
 
 // Past the line break that ends the line holding text[i], or the text's end.
-size_t pastLine(std::string_view text, size_t i, bool onlyLineFeeds) {
-  if (i >= text.size()) return text.size();
-  if (onlyLineFeeds) {
-    const void* feed = std::memchr(text.data() + i, '\n', text.size() - i);
-    return feed == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(feed) - text.data()) + 1;
-  }
+size_t pastLine(std::string_view text, size_t i) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\n' && c != '\r' && c != '\xC2' && c != '\xE2') continue;
     if (const size_t width = breakAt(text, i)) return i + width;
   }
-  return i;
+  return text.size();
+}
+
+// Whether a line of text after its first begins with "%", as a directive's
+// does; told by memchr.
+bool percentBeginsALine(std::string_view text) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    const void* found = std::memchr(text.data() + i, '%', text.size() - i);
+    if (found == nullptr) return false;
+    i = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    const std::string_view before = text.substr(0, i);
+    if (before.ends_with('\n') || before.ends_with('\r') || before.ends_with("\xC2\x85") ||
+        before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The bytes of the UTF-8 character text[i] begins.
@@ -211,17 +222,13 @@ Error EventReader::CountDirectives() {
   const Place at = *directivesAt_;
   directivesAt_.reset();
   const std::string_view text = text_;
-  const auto nextLine = [&](size_t i) {
-    // Line breaks are looked for by memchr where every one is a line feed.
-    if (!onlyLineFeeds_) {
-      onlyLineFeeds_ = text.find('\r') == std::string_view::npos &&
-                       text.find("\xC2\x85") == std::string_view::npos &&
-                       text.find("\xE2\x80\xA8") == std::string_view::npos &&
-                       text.find("\xE2\x80\xA9") == std::string_view::npos;
-    }
-    return pastLine(text, i, *onlyLineFeeds_);
-  };
-  for (; line_ < at.line && lineStart_ < text.size(); ++line_) lineStart_ = nextLine(lineStart_);
+  // Where no line after the first begins with "%", no document after the
+  // first has directives: its text is not walked to.
+  if (at.line > 1 || at.column > 1) {
+    if (!laterDirectives_) laterDirectives_ = percentBeginsALine(text);
+    if (!*laterDirectives_) return nullptr;
+  }
+  for (; line_ < at.line && lineStart_ < text.size(); ++line_) lineStart_ = pastLine(text, lineStart_);
   size_t i = lineStart_;
   // A byte order mark that begins the text takes no column.
   if (i == 0 && text.starts_with(kByteOrderMark)) i = kByteOrderMark.size();
@@ -235,7 +242,7 @@ Error EventReader::CountDirectives() {
     } else if (lineBegins) {
       if (text.substr(i).starts_with('%')) {
         if (++directives_ > kMaxDirectives) return FaultAt(PlaceAt(text, i), "the document holds too many directives");
-        i = nextLine(i);
+        i = pastLine(text, i);
         continue;
       }
       // A document end marker, which may stand before the directives of
@@ -248,7 +255,7 @@ Error EventReader::CountDirectives() {
     // The rest of the line: blanks, then a comment or the line's end.
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i == text.size() || (text[i] != '#' && breakAt(text, i) == 0)) break;
-    i = nextLine(i);
+    i = pastLine(text, i);
     lineBegins = true;
   }
   return nullptr;

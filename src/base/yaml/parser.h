@@ -157,10 +157,11 @@ class EventReader {
   std::optional<Place> directivesAt_ = Place{1, 1};
   size_t directives_ = 0;
   // The start of line line_ of the text, walked forward to each place
-  // asked for; whether lines break only at line feeds there, told once.
+  // asked for; whether any document but the first may have directives,
+  // told once.
   size_t lineStart_ = 0;
   int line_ = 1;
-  std::optional<bool> onlyLineFeeds_;
+  std::optional<bool> laterDirectives_;
 };
 
 // Reads the rest of a stream whose first document reader has read to its
