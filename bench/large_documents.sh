@@ -27,6 +27,21 @@
 #                 and 8M zeros, where each token costs the parser as much as
 #                 the flows it stands in; kc-deep-wide: get-credentials of
 #                 the same as the kubeconfig's preferences
+#   kc-save-nest  get-credentials of a kubeconfig of 0.99 MB whose
+#                 preferences hold 397 nested flows around 495,000 zeros
+#                 (within every reader limit), which grows to some 400 MB
+#                 in block style, indented at every level: past the 32 MiB
+#                 its reader takes; cfg-save-nest: `config set parent-id`
+#                 with a profiles file of 0.48 MB of the same shape (240,000
+#                 zeros), past its 1 MiB; docker-nest: `registry
+#                 configure-helper` with a Docker config.json of 1 MB of it
+#                 (398 lists, 495,000 zeros), docker-30mb with 15M
+#                 zeros (30 MB; 13 GB written out whole). configure-helper
+#                 writes its helper script beside the binary
+#   tags-*        200,000 %TAG directives before "---" (8.8 MB) in a
+#                 create's request (tags-request), a kubeconfig
+#                 (tags-kc) and a task file (tags-task), and the
+#                 24,000 a profiles file of 1 MiB holds (tags-config)
 #   kc-flat-2.5m  a kubeconfig that is a flow list of 2.5M zeros; 5m: 5M
 #   kc-clusters   a kubeconfig "clusters: [" and 2.5M zeros
 #   cfg-flat      a profiles file that is a list of 500,000 zeros
@@ -71,6 +86,8 @@
 #                 with a document of a few lines: what the run pays for a
 #                 large request (its decoding, the "grpc request" record of
 #                 the log file, the call)
+#   counted-*     the instructions (callgrind) of the saves and directives
+#                 above (counted-kc-save-nest, ... counted-tags-config)
 #   readers-*     the instructions (callgrind) of every reader of YAML at
 #                 1, 4 and 16 MB, beside the same goals: one-line flows
 #                 (req-flow, a create whose labels are one line of quoted
@@ -148,6 +165,18 @@ write("nest-600.json", "{\"metadata\": " + "[" * 600 + "]" * 600 + "}")
 zeros = ",".join(["0"] * 8_000_000)
 write("deep-wide.yaml", "spec: {x: " + "[" * 398 + zeros + "]" * 398 + "}\n")
 write("kc-deep-wide", "preferences: {big: " + "[" * 397 + zeros + "]" * 397 + "}\n")
+def nest(depth, n):
+    return "[" * depth + ",".join(["0"] * n) + "]" * depth
+write("kc-save-nest", "apiVersion: v1\nkind: Config\npreferences: {big: " + nest(397, 495_000) + "}\n")
+write("cfg-save-nest.yaml", "default: p\nprofiles:\n  p: {parent-id: project-e00a}\nbig: " + nest(397, 240_000) + "\n")
+write("docker-nest.json", '{"auths": {}, "big": ' + nest(398, 495_000) + "}\n")
+write("docker-30mb.json", '{"auths": {}, "big": ' + nest(398, 15_000_000) + "}\n")
+def tags(n):
+    return "".join(f"%TAG !t{i}! tag:example.com,2000:t{i}/\n" for i in range(n)) + "---\n"
+write("tags-request.yaml", tags(200_000) + "metadata: {name: vm}\nspec: {}\n")
+write("tags-kc", tags(200_000) + "apiVersion: v1\nkind: Config\n")
+write("tags-task.yaml", tags(200_000) + "run: x\n")
+write("tags-config.yaml", tags(24_000) + "default: p\nprofiles:\n  p: {parent-id: project-e00a}\n")
 write("kc-flat-2.5m", "[" + ",".join(["0"] * 2_500_000) + "]")
 write("kc-flat-5m", "[" + ",".join(["0"] * 5_000_000) + "]")
 write("kc-clusters", "clusters: [" + ",".join(["0"] * 2_500_000) + "]\n")
@@ -277,7 +306,21 @@ cp "$work/cfg-alias-20k.yaml" "$work/home/.tarvix/config.yaml"
 sized cfg-alias-20k "$work/home/.tarvix/config.yaml" config set parent-id project-e00other
 cp "$work/cfg-flat.yaml" "$work/home/.tarvix/config.yaml"
 once cfg-flat config set parent-id project-e00other
+cp "$work/cfg-save-nest.yaml" "$work/home/.tarvix/config.yaml"
+sized cfg-save-nest "$work/home/.tarvix/config.yaml" config set parent-id project-e00other
+cp "$work/tags-config.yaml" "$work/home/.tarvix/config.yaml"
+once tags-config config set parent-id project-e00other
 cp "$work/config.yaml.kept" "$work/home/.tarvix/config.yaml"
+sized kc-save-nest "$work/kc-save-nest" mk8s cluster get-credentials --id mk8scluster-e00bench --external \
+  --kubeconfig "$work/kc-save-nest"
+mkdir -p "$work/home/.docker"
+for name in docker-nest docker-30mb; do
+  cp "$work/$name.json" "$work/home/.docker/config.json"
+  sized "$name" "$work/home/.docker/config.json" registry configure-helper
+done
+once tags-request compute instance create --file "$work/tags-request.yaml"
+once tags-kc mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/tags-kc"
+once tags-task ai job run "$work/tags-task.yaml"
 once block-scalar compute instance create --file "$work/block-scalar.yaml"
 once glued-tag compute instance create --file "$work/glued-tag.yaml"
 once seq-block compute instance create --file "$work/seq-block.yaml"
@@ -417,6 +460,30 @@ else
     "$(stat -c %s "$work/kc.run")"
   printf 'readers-%-15s  %.1fM instructions\n' req-16mb \
     "$(awk -v n="$(request_of "$work/text-block-16.yaml")" 'BEGIN {print n / 1e6}')"
+fi
+
+# The instructions of the hostile saves and of the directives, each run on
+# a copy of its file.
+if [[ -n "${TARVIX_BENCH_ONLY:-}" && ! "counted" =~ $TARVIX_BENCH_ONLY ]]; then
+  :
+elif ! command -v valgrind >/dev/null; then
+  echo "counted-*: install valgrind for the instructions"
+else
+  counted() {
+    printf 'counted-%-17s %.1fM instructions\n' "$1" "$(awk -v n="$2" 'BEGIN {print n / 1e6}')"
+  }
+  counted kc-save-nest "$(credentials_of "$work/kc-save-nest")"
+  counted tags-kc "$(credentials_of "$work/tags-kc")"
+  cp "$work/home/.tarvix/config.yaml" "$work/config.yaml.kept"
+  for name in cfg-save-nest tags-config; do
+    cp "$work/$name.yaml" "$work/home/.tarvix/config.yaml"
+    counted "$name" "$(instructions_of config set parent-id project-e00other)"
+  done
+  cp "$work/config.yaml.kept" "$work/home/.tarvix/config.yaml"
+  cp "$work/docker-nest.json" "$work/home/.docker/config.json"
+  counted docker-nest "$(instructions_of registry configure-helper)"
+  counted tags-request "$(request_of "$work/tags-request.yaml")"
+  counted tags-task "$(task_of "$work/tags-task.yaml")"
 fi
 
 # The instructions of one JSON create of each size.

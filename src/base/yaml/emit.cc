@@ -38,11 +38,6 @@ yaml_scalar_style_t emittedStyle(ScalarStyle style) {
   return YAML_ANY_SCALAR_STYLE;
 }
 
-int writeOut(void* data, unsigned char* buffer, size_t size) {
-  static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
-  return 1;
-}
-
 // The prefixes the handles "!" and "!!" stand for in a document written
 // with verbatim tags: no tag starts with them but one of this writer's
 // own making, so the emitter writes each tag verbatim.
@@ -80,6 +75,22 @@ bool NeedsVerbatimTag(std::string_view tag) {
 
 Writer::Writer(Options options) : emitter_(std::make_unique<Emitter>()) {
   yaml_emitter_t& e = emitter_->emitter;
+  out_.limit = options.sizeLimit;
+  // Room for the text up to a byte past the limit, taken at once: memory is
+  // touched only as the text fills it, and the text is never copied to grow.
+  if (out_.limit != 0) out_.text.reserve(out_.limit + 1);
+  // The emitter hands its text over a buffer at a time; the output keeps a
+  // byte past the limit at most and then refuses, which stops the emitter.
+  const auto writeOut = [](void* data, unsigned char* buffer, size_t size) -> int {
+    auto& out = *static_cast<Output*>(data);
+    if (out.cut) return 0;
+    if (out.limit != 0 && size > out.limit - out.text.size()) {
+      size = out.limit + 1 - out.text.size();
+      out.cut = true;
+    }
+    out.text.append(reinterpret_cast<const char*>(buffer), size);
+    return out.cut ? 0 : 1;
+  };
   yaml_emitter_set_output(&e, writeOut, &out_);
   yaml_emitter_set_unicode(&e, 1);
   // No line is folded: a long text stays on its line as it was.
@@ -105,12 +116,14 @@ void Writer::Emit(bool made, void* raw) {
     if (!fault_) fault_ = errors::New("write YAML: a text that is no UTF-8");
     return;
   }
-  if (fault_) {
+  // Past the limit the events are still made, so that a text that is no
+  // UTF-8 is refused wherever it stands, but none is written.
+  if (fault_ || out_.cut) {
     yaml_event_delete(event);
     return;
   }
   // The emitter takes the event and frees it, whether it writes it or not.
-  if (!yaml_emitter_emit(&emitter_->emitter, event)) {
+  if (!yaml_emitter_emit(&emitter_->emitter, event) && !out_.cut) {
     const yaml_emitter_t& e = emitter_->emitter;
     fault_ = e.error == YAML_MEMORY_ERROR ? errors::OutOfMemory("the document")
                                           : errors::New(std::string("write YAML: ") +
@@ -203,7 +216,7 @@ Result<std::string> Writer::Finish() {
   Emit(yaml_document_end_event_initialize(&event, 1), &event);
   Emit(yaml_stream_end_event_initialize(&event), &event);
   if (fault_) return fault_;
-  return std::move(out_);
+  return std::move(out_.text);
 }
 
 }  // namespace tarvix::yamldoc

@@ -4,6 +4,7 @@
 // scalar, are written as explicit keys by the emitter itself.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ class Writer {
     // prefix, or written verbatim) reads back otherwise in its shorthand,
     // which the emitter would write.
     bool verbatimTags = false;
+    // The size past which the document is not saved (its file's reader
+    // would refuse it; 0 for none). Once the output passes it the emitter
+    // writes no more: Finish gives the text cut a byte past the limit, for
+    // the save (fs::WriteOptions::sizeLimit) to refuse by its size as it
+    // refuses any text past it. A deep nest written in block style,
+    // indented at every level, grows hundreds of times the size it was
+    // read at, and was held whole before the save refused it.
+    size_t sizeLimit = 0;
   };
   Writer() : Writer(Options{}) {}
   explicit Writer(Options options);
@@ -58,9 +67,10 @@ class Writer {
   void Plain(std::string_view text);
   void Alias(std::string_view anchor);
 
-  // The document written. The emitter refuses a text that is no UTF-8
-  // ("write YAML: a text that is no UTF-8"), events out of order, which
-  // the writers do not send, and what the memory cannot hold.
+  // The document written (cut past Options::sizeLimit). The emitter
+  // refuses a text that is no UTF-8 ("write YAML: a text that is no
+  // UTF-8"), events out of order, which the writers do not send, and what
+  // the memory cannot hold.
   Result<std::string> Finish();
 
  private:
@@ -73,7 +83,13 @@ class Writer {
 
   std::unique_ptr<Emitter> emitter_;
   Error fault_;
-  std::string out_;
+  // What the emitter wrote, and whether it stopped past the size limit.
+  struct Output {
+    std::string text;
+    size_t limit = 0;
+    bool cut = false;
+  };
+  Output out_;
   // The open collections: whether each is a flow one, and, for a mapping,
   // whether its next node is a key.
   struct Open {

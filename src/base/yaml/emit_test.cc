@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,49 @@ TEST(YAMLWriter, TextThatIsNoUTF8) {
   auto written = out.Finish();
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().Message(), "write YAML: a text that is no UTF-8");
+}
+
+// A save that its file's reader would refuse is written no further than a
+// byte past the limit, however large the whole text: the text written up
+// to there, for the save to refuse by its size. A document within the limit
+// is written whole; one that holds no UTF-8 past the cut is refused still.
+TEST(YAMLWriter, OutputStopsPastTheSizeLimit) {
+  // A list nested depth deep around n zeros, in block style: each item is
+  // indented by every level around it.
+  const auto nest = [](int depth, int n, size_t sizeLimit, std::string_view last = "0") {
+    Writer out(Writer::Options{.sizeLimit = sizeLimit});
+    for (int i = 0; i < depth; ++i) out.BeginSequence();
+    for (int i = 1; i < n; ++i) out.Plain("0");
+    out.String(last);
+    for (int i = 0; i < depth; ++i) out.EndSequence();
+    return out.Finish();
+  };
+  struct Case {
+    std::string name;
+    int depth, n;
+    // The limit against the whole text's size.
+    std::function<size_t(size_t whole)> limit;
+  };
+  const Case cases[] = {
+      {"no limit", 40, 1'000, [](size_t) { return size_t{0}; }},
+      {"a text of the limit", 40, 1'000, [](size_t whole) { return whole; }},
+      {"a byte past it", 40, 1'000, [](size_t whole) { return whole - 1; }},
+      {"past it within the emitter's first buffer", 40, 1'000, [](size_t) { return size_t{100}; }},
+      {"past it many buffers before the end", 200, 20'000, [](size_t) { return size_t{1} << 20; }},
+  };
+  for (const Case& c : cases) {
+    auto whole = nest(c.depth, c.n, 0);
+    ASSERT_TRUE(whole.ok()) << c.name;
+    const size_t limit = c.limit(whole->size());
+    auto written = nest(c.depth, c.n, limit);
+    ASSERT_TRUE(written.ok()) << c.name << ": " << written.error().Message();
+    const size_t kept = limit == 0 ? whole->size() : std::min(whole->size(), limit + 1);
+    EXPECT_EQ(written->size(), kept) << c.name;
+    EXPECT_TRUE(*written == whole->substr(0, kept)) << c.name;
+  }
+  auto noUTF8 = nest(200, 20'000, 100, "a\xFF");
+  ASSERT_FALSE(noUTF8.ok());
+  EXPECT_EQ(noUTF8.error().Message(), "write YAML: a text that is no UTF-8");
 }
 
 // Tags whose shorthand would read back as another tag are written verbatim,

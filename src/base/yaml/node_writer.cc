@@ -81,8 +81,8 @@ void WriteMember(Writer& out, const Node& key, const Node& value, Anchors* ancho
   WriteNode(out, value, anchors);
 }
 
-Result<std::string> WriteDocument(const Node& root, int indent) {
-  Writer out(Writer::Options{.indent = indent, .verbatimTags = NeedsVerbatimTags(root)});
+Result<std::string> WriteDocument(const Node& root, int indent, size_t sizeLimit) {
+  Writer out(Writer::Options{.indent = indent, .verbatimTags = NeedsVerbatimTags(root), .sizeLimit = sizeLimit});
   Anchors anchors(root);
   WriteNode(out, root, &anchors);
   return out.Finish();

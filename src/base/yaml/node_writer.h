@@ -50,7 +50,8 @@ void WriteNode(Writer& out, const Node& node, Anchors* anchors = nullptr);
 // members of a mapping.
 void WriteMember(Writer& out, const Node& key, const Node& value, Anchors* anchors = nullptr);
 
-// root as a document of its own, anchors kept, indented by indent.
-Result<std::string> WriteDocument(const Node& root, int indent = 2);
+// root as a document of its own, anchors kept, indented by indent; cut past
+// sizeLimit (Writer::Options::sizeLimit).
+Result<std::string> WriteDocument(const Node& root, int indent = 2, size_t sizeLimit = 0);
 
 }  // namespace tarvix::yamldoc

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <yaml.h>
 
+#include <cstring>
 #include <new>
 
 #include "base/text/base64.h"
@@ -50,6 +51,50 @@ std::optional<std::string> binaryText(std::string_view value) {
   }
   if (!text::DecodeBase64(digits).ok()) return std::nullopt;
   return digits;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes of the line break at text[i], as libyaml breaks lines (a
+// carriage return before a line feed is one break with it); 0 for none.
+size_t breakAt(std::string_view text, size_t i) {
+  const std::string_view rest = text.substr(i);
+  if (rest.starts_with('\n') || rest.starts_with("\r\n")) return rest[0] == '\n' ? 1 : 2;
+  if (rest.starts_with('\r')) return 1;
+  if (rest.starts_with("\xC2\x85")) return 2;
+  return rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9") ? 3 : 0;
+}
+
+// Past the line break that ends the line holding text[i], or the text's end.
+size_t pastLine(std::string_view text, size_t i) {
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r' && c != '\xC2' && c != '\xE2') continue;
+    if (const size_t width = breakAt(text, i)) return i + width;
+  }
+  return text.size();
+}
+
+// Whether a line of text after its first begins with "%", as a directive's
+// does; told by memchr.
+bool percentBeginsALine(std::string_view text) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    const void* found = std::memchr(text.data() + i, '%', text.size() - i);
+    if (found == nullptr) return false;
+    i = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    const std::string_view before = text.substr(0, i);
+    if (before.ends_with('\n') || before.ends_with('\r') || before.ends_with("\xC2\x85") ||
+        before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bytes of the UTF-8 character text[i] begins.
+size_t characterWidth(char lead) {
+  const auto c = static_cast<unsigned char>(lead);
+  return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
 
 ScalarStyle readStyle(yaml_scalar_style_t style) {
@@ -106,7 +151,8 @@ Error EventReader::Next(Event& event) {
     event = Event();
     return nullptr;
   }
-  fault_ = Read(event);
+  if (directivesAt_) fault_ = CountDirectives();
+  if (!fault_) fault_ = Read(event);
   if (!fault_) fault_ = Check(event);
   if (fault_) parser_->Release();
   return fault_;
@@ -133,6 +179,7 @@ Error EventReader::Read(Event& event) {
       break;
     case YAML_DOCUMENT_END_EVENT:
       event.kind = Event::Kind::kDocumentEnd;
+      directivesAt_ = placeOf(raw.end_mark);
       break;
     case YAML_ALIAS_EVENT:
       event.kind = Event::Kind::kAlias;
@@ -168,6 +215,49 @@ Error EventReader::Read(Event& event) {
       break;
     default:
       return FaultAt(event.place, "the text is no YAML");
+  }
+  return nullptr;
+}
+
+Error EventReader::CountDirectives() {
+  const Place at = *directivesAt_;
+  directivesAt_.reset();
+  const std::string_view text = text_;
+  // Where no line after the first begins with "%", no document after the
+  // first has directives: its text is not walked to.
+  if (at.line > 1 || at.column > 1) {
+    if (!laterDirectives_) laterDirectives_ = percentBeginsALine(text);
+    if (!*laterDirectives_) return nullptr;
+  }
+  for (; line_ < at.line && lineStart_ < text.size(); ++line_) lineStart_ = pastLine(text, lineStart_);
+  size_t i = lineStart_;
+  // A byte order mark that begins the text takes no column.
+  if (i == 0 && text.starts_with(kByteOrderMark)) i = kByteOrderMark.size();
+  for (int column = 1; column < at.column && i < text.size(); ++column) i += characterWidth(text[i]);
+  bool lineBegins = at.column == 1;
+  while (i < text.size()) {
+    if (lineBegins && text.substr(i).starts_with(kByteOrderMark)) {
+      // libyaml passes over a byte order mark that begins a line, and
+      // takes what follows for no directive or marker.
+      i += kByteOrderMark.size();
+    } else if (lineBegins) {
+      if (text.substr(i).starts_with('%')) {
+        if (++directives_ > kMaxDirectives) return FaultAt(PlaceAt(text, i), "the document holds too many directives");
+        i = pastLine(text, i);
+        continue;
+      }
+      // A document end marker, which may stand before the directives of
+      // the next document.
+      if (text.substr(i).starts_with("...") &&
+          (i + 3 == text.size() || text[i + 3] == ' ' || text[i + 3] == '\t' || breakAt(text, i + 3) != 0)) {
+        i += 3;
+      }
+    }
+    // The rest of the line: blanks, then a comment or the line's end.
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size() || (text[i] != '#' && breakAt(text, i) == 0)) break;
+    i = pastLine(text, i);
+    lineBegins = true;
   }
   return nullptr;
 }

@@ -18,7 +18,11 @@
 //   ("...: the tag !!map stands on a sequence");
 // - a tag of the document's own on no value at all (a quote glued to a tag,
 //   as in "!t'x'", is part of the tag): "...: a tag without a value (a tag
-//   ends at a blank: write one between it and its value)".
+//   ends at a blank: write one between it and its value)";
+// - more directives ("%TAG ! tag:example.com,2000:") before the documents
+//   of a stream than kMaxDirectives, at the first past it, before libyaml
+//   reads them: "line 65, column 1: the document holds too many
+//   directives".
 // Refusals name their place as FaultAt words it, with libyaml's words where
 // they name the fault.
 #pragma once
@@ -26,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +47,11 @@ namespace tarvix::yamldoc {
 inline constexpr int kMaxDepth = text::kMaxDocumentDepth;
 // What a reader says of a document nested deeper, aliases expanded or not.
 using text::kNestsTooDeeply;
+// The directives a stream may hold, those of all its documents together.
+// libyaml compares each %TAG with every one before it and looks the handle
+// of every tag up among them all: a stream of thousands took seconds, of
+// hundreds of thousands minutes. A document holds a handful, if any.
+inline constexpr size_t kMaxDirectives = 64;
 
 enum class ScalarStyle { kPlain, kSingleQuoted, kDoubleQuoted, kLiteral, kFolded };
 
@@ -118,6 +128,11 @@ class EventReader {
   struct Parser;
   Error Read(Event& event);
   Error Check(Event& event);
+  // Counts the directives libyaml reads next, before it reads them: those
+  // that begin the lines from the place of the last document's end on (the
+  // text's start for the first document), with blank lines, comments and
+  // document end markers between them.
+  Error CountDirectives();
 
   std::string_view text_;
   int maxDepth_;
@@ -136,6 +151,17 @@ class EventReader {
   std::vector<bool> openAnchors_;
   AnchorId lastAnchor_ = kNoAnchor;
   std::string value_;
+  // Where the directives of the next document may begin, while they are
+  // yet to be counted: the text's start, then where the last document
+  // ended.
+  std::optional<Place> directivesAt_ = Place{1, 1};
+  size_t directives_ = 0;
+  // The start of line line_ of the text, walked forward to each place
+  // asked for; whether any document but the first may have directives,
+  // told once.
+  size_t lineStart_ = 0;
+  int line_ = 1;
+  std::optional<bool> laterDirectives_;
 };
 
 // Reads the rest of a stream whose first document reader has read to its

@@ -181,6 +181,62 @@ TEST(YAMLEvents, NoSecondDocument) {
   }
 }
 
+// The directives before the documents of a stream are counted before
+// libyaml reads them, all documents' together: within the budget the stream
+// is read, the first past it is refused at its line, however many follow.
+// Lines that begin with "%" inside a scalar, or with a byte order mark
+// before the "%", are no directives.
+TEST(YAMLEvents, DirectivesWithinABudget) {
+  const auto tags = [](size_t n, std::string_view lineBreak = "\n") {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      text += "%TAG !t" + std::to_string(i) + "! tag:example.com,2000:t" + std::to_string(i) + "/";
+      text += lineBreak;
+    }
+    return text;
+  };
+  // "N documents", or the refusal.
+  const auto read = [](std::string_view text) {
+    EventReader reader(text);
+    Event e;
+    int documents = 0;
+    for (;;) {
+      if (Error err = reader.Next(e)) return err.Message();
+      if (e.kind == Event::Kind::kDocumentStart) ++documents;
+      if (e.kind == Event::Kind::kStreamEnd) return std::to_string(documents) + " documents";
+    }
+  };
+  ASSERT_EQ(kMaxDirectives, 64u) << "the lines below count 64 directives";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const std::string past = ": the document holds too many directives";
+  const Case cases[] = {
+      {"as many as the budget, the last one used", tags(64) + "--- !t63!x a\n", "1 documents"},
+      {"one past it", tags(65) + "--- a\n", "line 65, column 1" + past},
+      {"two hundred thousand", tags(200'000) + "--- a\n", "line 65, column 1" + past},
+      {"a version, comments, blank lines and a byte order mark between",
+       "%YAML 1.1\n# c\n\n   \n\xEF\xBB\xBF\n" + tags(64) + "--- a\n", "line 69, column 1" + past},
+      {"documents of a stream count together", tags(40) + "--- a\n...\n" + tags(24) + "--- b\n", "2 documents"},
+      {"the next document's one past them", tags(40) + "--- a\n...\n" + tags(25) + "--- b\n",
+       "line 67, column 1" + past},
+      {"after a document ended by them", "a: 1\n" + tags(65) + "--- b\n", "line 66, column 1" + past},
+      {"after end markers, a comment, letters of two and three bytes",
+       "\xC3\xA9: \xE2\x80\x9C\xC2\xA0\xE2\x80\x9D\n...   # end\n...\n" + tags(65) + "--- b\n",
+       "line 68, column 1" + past},
+      {"lines broken by carriage returns", tags(65, "\r\n") + "--- a\n", "line 65, column 1" + past},
+      {"lines broken at U+0085 after a document", "a: 1\n...\n" + tags(65, "\xC2\x85") + "--- a\n",
+       "line 67, column 1" + past},
+      {"a byte order mark before a directive's sign", tags(64) + "\xEF\xBB\xBF%TAG !x! y:\n--- a\n",
+       "line 65, column 2: found character that cannot start any token"},
+      {"lines of a quoted scalar", "--- \"a\n" + tags(100) + "\"\n", "1 documents"},
+      {"lines of a plain scalar", "--- a\n" + tags(100), "1 documents"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.text), c.want) << c.name;
+}
+
 // Places count as PyYAML and an editor count: lines broken at each of
 // YAML's line breaks, columns in characters.
 TEST(YAMLEvents, PlacesCountLinesAndCharacters) {

@@ -208,7 +208,8 @@ constexpr int kIndent = 4;
 }  // namespace
 
 Result<std::string> MarshalConfig(const Config& cfg) {
-  yamldoc::Writer out(yamldoc::Writer::Options{.indent = kIndent, .verbatimTags = needsVerbatimTags(cfg)});
+  yamldoc::Writer out(yamldoc::Writer::Options{
+      .indent = kIndent, .verbatimTags = needsVerbatimTags(cfg), .sizeLimit = kProfilesFileSizeLimit});
   out.BeginMapping();
   if (!cfg.Default.empty()) {
     out.String("default");

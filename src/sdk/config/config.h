@@ -50,6 +50,8 @@ Error UnmarshalConfig(const std::string& data, Config& cfg);
 // profile's non-empty fields in declaration order; four-space indentation.
 // The keys the model does not know follow at their level, as read. A
 // text that is no UTF-8 is refused ("write YAML: a text that is no UTF-8").
+// A text past kProfilesFileSizeLimit, which no save writes, is cut past it
+// (yamldoc::Writer::Options::sizeLimit).
 Result<std::string> MarshalConfig(const Config& cfg);
 
 // One profile's fields as the document writes them, without its name, as a

@@ -333,6 +333,8 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   for (int i = 1; i < 1'000'000; ++i) emptyItems += ",{}";
   std::string jsonLabels = "\"k0\": \"\"";
   for (int i = 1; i < 1'000'000; ++i) jsonLabels += ",\"k" + std::to_string(i) + "\": \"\"";
+  std::string directives;
+  for (int i = 0; i < 200'000; ++i) directives += fmt::format("%TAG !t{}! tag:example.com,2000:t{}/\n", i, i);
   const Case cases[] = {
       // A list where a message is due ends the reading at its bracket.
       {"megabytes of brackets", "metadata: " + brackets,
@@ -372,6 +374,10 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
        "field metadata: expected a mapping, found a sequence at line 1, column 11"},
       {"a long JSON list", "[" + zeros + "]", "expected an object, found a list at line 1, column 1"},
       {"a long YAML list", "--- [" + zeros + "]", "expected a mapping, found a sequence at line 1, column 5"},
+      // Each directive was compared with every one before it: 200,000 (7 MB)
+      // took 46 seconds.
+      {"200,000 directives", directives + "---\nmetadata: {name: vm}\n",
+       "line 65, column 1: the document holds too many directives"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();

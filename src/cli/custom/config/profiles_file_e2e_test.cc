@@ -188,7 +188,10 @@ TEST_F(ProfilesFileAsUser, AFolderThatTakesNoLock) {
 
 // A save whose file the reader would refuse (past its size limit) is not
 // made: the command fails as a failed write does, the file stays as it was
-// and every later command reads it. A file of the limit itself is saved.
+// and every later command reads it. A file of the limit itself is saved. A
+// file of half a megabyte that grows past the limit as it is written (a
+// deep nest, indented at every level in block style: 600 MiB written out
+// whole before the save refused it) is refused alike.
 TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
   // The file's own key that the model does not know, written back as read.
   const std::string text = "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\nnote: " +
@@ -202,10 +205,16 @@ TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
   const size_t rest = home_.config().size() - 1;
   ASSERT_LT(rest, config::kProfilesFileSizeLimit);
   const size_t fits = config::kProfilesFileSizeLimit - rest;
+  std::string zeros = "0";
+  for (int i = 1; i < 240'000; ++i) zeros += ",0";
+  const std::string nest = "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\nbig: " +
+                           std::string(397, '[') + zeros + std::string(397, ']') + "\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
+    // The file before (text when empty).
+    std::string file;
   };
   const Case cases[] = {
       {"config set to the limit", {"config", "set", "parent-id", std::string(fits, 'p')}, 0},
@@ -214,11 +223,13 @@ TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
        {"profile", "create", "big", "--endpoint", "e.example", "--parent-id", std::string(fits, 'p'), "--token-file",
         "~/tok"},
        5},
+      {"config set in a file that grows past the limit", {"config", "set", "parent-id", "p"}, 5, nest},
   };
   const std::string tooLarge =
       "Error: write " + home_.configPath() + ": would exceed the size limit of 1 MiB\n";
   for (const Case& c : cases) {
-    home_.writeConfig(text);
+    const std::string& before = c.file.empty() ? text : c.file;
+    home_.writeConfig(before);
     if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
@@ -228,7 +239,7 @@ TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
       EXPECT_EQ(home_.config().size(), config::kProfilesFileSizeLimit) << c.name;
     } else {
       EXPECT_EQ(r.err, tooLarge) << c.name;
-      EXPECT_EQ(home_.config(), text) << c.name;
+      EXPECT_TRUE(home_.config() == before) << c.name;
     }
     auto read = run({"config", "get", "endpoint"});
     EXPECT_EQ(read.exitCode, 0) << c.name << ": the file is read after the save: " << read.err;

@@ -851,18 +851,34 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
 
 // A kubeconfig that the new entries would take past the size its reader
 // takes is not written: the command fails with the save's message and the
-// file stays as it was, readable.
+// file stays as it was, readable. So is one of a megabyte that grows past
+// it as it is written: a deep nest, indented at every level in block style,
+// which took 670 MiB to write out whole before the save refused it.
 TEST_F(CredentialsE2E, ASaveTheReaderWouldRefuseIsNotMade) {
   const std::string kc = home_ + "/kc";
   const std::string head = "apiVersion: v1\nkind: Config\npreferences:\n  note: ";
-  const std::string text = head + std::string(kKubeconfigSizeLimit - head.size() - 200, 'n') + "\n";
-  std::ofstream(kc) << text;
-  auto r = getCredentials({"--external", "--kubeconfig", kc});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
-            "Error: write " + kc + ": would exceed the size limit of 32 MiB save modified kubeconfig '" + kc + "'\n");
-  EXPECT_TRUE(*fs::ReadFile(kc, kKubeconfigSizeLimit) == text);
-  EXPECT_EQ(fs::testing::ModeOf(kc + ".lock"), -1);
+  std::string zeros = "0";
+  for (int i = 1; i < 495'000; ++i) zeros += ",0";
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"entries past the limit", head + std::string(kKubeconfigSizeLimit - head.size() - 200, 'n') + "\n"},
+      {"a nest that grows past it",
+       "apiVersion: v1\nkind: Config\npreferences: {big: " + std::string(397, '[') + zeros + std::string(397, ']') +
+           "}\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(kc) << c.text;
+    auto r = getCredentials({"--external", "--kubeconfig", kc});
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "Error: write " + kc + ": would exceed the size limit of 32 MiB save modified kubeconfig '" + kc + "'\n")
+        << c.name;
+    EXPECT_TRUE(*fs::ReadFile(kc, kKubeconfigSizeLimit) == c.text) << c.name;
+    EXPECT_EQ(fs::testing::ModeOf(kc + ".lock"), -1) << c.name;
+  }
 }
 
 // SIGTERM while the command holds the kubeconfig's lock: the lock goes with

@@ -174,7 +174,9 @@ void Kubeconfig::SetContext(const std::string& name, const std::string& cluster,
 
 void Kubeconfig::SetCurrentContext(const std::string& name) { setMember("current-context", Node::String(name)); }
 
-Result<std::string> Kubeconfig::Encode() const { return yamldoc::WriteDocument(root_, 2); }
+Result<std::string> Kubeconfig::Encode(size_t sizeLimit) const {
+  return yamldoc::WriteDocument(root_, 2, sizeLimit);
+}
 
 Result<Kubeconfig> LoadKubeconfig(const std::string& path) {
   auto text = fs::ReadRegularFile(path, kKubeconfigSizeLimit);
@@ -189,7 +191,8 @@ Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
   auto target = fs::ResolveSymlinks(path);
   if (!target.ok()) return target.error();
   TARVIX_RETURN_IF_ERROR(fs::MkdirAll(fs::Dir(*target), 0755));
-  auto text = config.Encode();
+  // Written no further than the save takes.
+  auto text = config.Encode(kKubeconfigSizeLimit);
   if (!text.ok()) return text.error();
   return fs::WriteFileAtomic(path, *text,
                              fs::WriteOptions{.mode = 0600,

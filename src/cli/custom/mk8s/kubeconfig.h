@@ -44,7 +44,9 @@ class Kubeconfig {
   // file reaches through aliases once under its anchor and as aliases
   // after, collections in block style; the entries set are written plain
   // where no text of theirs turns into a number or a boolean on the way.
-  Result<std::string> Encode() const;
+  // The text is cut past sizeLimit (0: none), as yamldoc::WriteDocument
+  // cuts it, for a save under that limit.
+  Result<std::string> Encode(size_t sizeLimit = 0) const;
 
  private:
   explicit Kubeconfig(yamldoc::Node root) : root_(std::move(root)) {}

@@ -71,13 +71,13 @@ void newLine(std::string& out, int depth) {
   out.append(2 * static_cast<size_t>(depth), ' ');
 }
 
-// The value with two spaces of indentation per level below level, and its
-// strings, numbers and literals exactly as written.
-std::string indentValue(std::string_view value, int level) {
-  std::string out;
+// Appends the value with two spaces of indentation per level below level,
+// and its strings, numbers and literals exactly as written; no more once out
+// is longer than limit (0: no limit).
+void appendIndented(std::string& out, std::string_view value, int level, size_t limit) {
   int depth = level;
   size_t i = skipSpace(value, 0);
-  while (i < value.size()) {
+  while (i < value.size() && (limit == 0 || out.size() <= limit)) {
     const char c = value[i];
     if (c == '"') {
       const size_t end = endOfString(value, i);
@@ -111,7 +111,6 @@ std::string indentValue(std::string_view value, int level) {
     }
     i = skipSpace(value, i);
   }
-  return out;
 }
 
 }  // namespace
@@ -204,7 +203,7 @@ void PopulateConfig(Config& config) {
   for (const auto& host : RegistryHosts()) config.credHelpers[host] = kHelperName;
 }
 
-std::string Encode(const Config& config) {
+std::string Encode(const Config& config, size_t sizeLimit) {
   std::map<std::string, std::string> raw = config.rawData;
   if (config.credHelpers.empty()) {
     raw.erase("credHelpers");
@@ -216,17 +215,20 @@ std::string Encode(const Config& config) {
   if (raw.empty()) return "{}";
   std::string out = "{";
   for (const auto& [key, value] : raw) {
+    if (sizeLimit != 0 && out.size() > sizeLimit) break;
     out += out.size() == 1 ? "\n  " : ",\n  ";
     out += json(key).dump();
     out += ": ";
-    out += indentValue(value, 1);
+    appendIndented(out, value, 1, sizeLimit);
   }
   out += "\n}";
   return out;
 }
 
 Error SaveConfig(const std::string& path, const Config& config, io::Writer& log) {
-  const std::string data = Encode(config);
+  // Written no further than the save takes: a deep nest, indented at every
+  // level, grows hundreds of times the size it was read at.
+  const std::string data = Encode(config, kConfigSizeLimit);
   if (Error err = fs::MkdirAll(fs::Dir(path), 0755)) return err;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

@@ -41,8 +41,10 @@ Result<Config> LoadConfig(const std::string& path);
 // Every registry host mapped to the helper; other hosts stay.
 void PopulateConfig(Config& config);
 
-// The document: members sorted, two-space indentation, no final line break.
-std::string Encode(const Config& config);
+// The document: members sorted, two-space indentation, no final line break;
+// cut once past sizeLimit (0: none), for a save under that limit to refuse
+// by its size.
+std::string Encode(const Config& config, size_t sizeLimit = 0);
 
 // Replaces the file whole; it keeps its permission bits (a new file gets
 // 0600: it can hold credentials of other helpers). Logs to log whether it

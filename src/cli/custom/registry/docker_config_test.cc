@@ -77,18 +77,34 @@ TEST(DockerConfigTest, LoadPopulateEncode) {
 }
 
 // A document that LoadConfig would refuse as too large is not written: the
-// file stays as it was.
+// file stays as it was. So is a small one that grows past the limit as it
+// is written (a deep nest, indented at every level: a file of 32 MB stood
+// for 13 GB of text), which is written no further than a little past it.
 TEST(DockerConfigTest, ASaveTheReaderWouldRefuseIsNotMade) {
   fs::testing::TempDir dir;
   const std::string path = dir / "config.json";
-  const std::string before = R"({"auths": {}})";
-  std::ofstream(path) << before;
-  auto config = LoadConfig(path);
-  ASSERT_TRUE(config.ok()) << config.error().Message();
-  config->rawData["note"] = "\"" + std::string(kConfigSizeLimit, 'n') + "\"";
-  Error err = SaveConfig(path, *config, *io::Discard());
-  EXPECT_EQ(err.Message(), "write " + path + ": would exceed the size limit of 32 MiB");
-  EXPECT_EQ(*fs::ReadFile(path, kConfigSizeLimit), before);
+  std::string zeros = "0";
+  for (int i = 1; i < 100'000; ++i) zeros += ",0";
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string note;  // a member added before the save, if any
+  };
+  const Case cases[] = {
+      {"a member past the limit", R"({"auths": {}})", "\"" + std::string(kConfigSizeLimit, 'n') + "\""},
+      {"a nest that grows past it",
+       R"({"auths": {}, "big": )" + std::string(398, '[') + zeros + std::string(398, ']') + "}", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.before;
+    auto config = LoadConfig(path);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    if (!c.note.empty()) config->rawData["note"] = c.note;
+    EXPECT_LT(Encode(*config, kConfigSizeLimit).size(), kConfigSizeLimit + 4096) << c.name;
+    Error err = SaveConfig(path, *config, *io::Discard());
+    EXPECT_EQ(err.Message(), "write " + path + ": would exceed the size limit of 32 MiB") << c.name;
+    EXPECT_TRUE(*fs::ReadFile(path, kConfigSizeLimit) == c.before) << c.name;
+  }
 }
 
 // Members the helper does not own are written back as they were written:

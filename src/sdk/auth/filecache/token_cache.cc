@@ -64,7 +64,7 @@ Result<std::string> GetDefaultCacheFileName() {
 }
 
 Result<std::string> MarshalCacheContents(const CacheEntries& entries) {
-  yamldoc::Writer out(yamldoc::Writer::Options{.indent = 4});
+  yamldoc::Writer out(yamldoc::Writer::Options{.indent = 4, .sizeLimit = kTokenCacheSizeLimit});
   out.BeginMapping();
   out.String("tokens");
   out.BeginMapping(entries.empty());

@@ -29,7 +29,8 @@ using CacheEntries = std::map<std::string, BearerToken>;
 
 // The YAML form of the file ("tokens:" and the entries; "tokens: {}" when
 // there are none). Expiries keep whole seconds. A text that is no UTF-8 is
-// refused.
+// refused; one past kTokenCacheSizeLimit, which no save writes, is cut past
+// it (yamldoc::Writer::Options::sizeLimit).
 Result<std::string> MarshalCacheContents(const CacheEntries& entries);
 // The token as the file keeps it: the expiry in whole seconds. A token is
 // the one in the file when this equals the file's copy.
