@@ -13,6 +13,7 @@
 #include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
+#include "base/yaml/mapping_edit.h"
 #include "base/yaml/node_writer.h"
 
 namespace tarvix::mk8s {
@@ -118,15 +119,9 @@ bool Kubeconfig::HasContext(const std::string& name) const {
 // own in its place, with the tag the file gave the old one; the other uses
 // keep the old one, written under its anchor there.
 void Kubeconfig::setMember(const std::string& key, const Node& value) {
-  std::vector<Node::Member> members;
-  bool found = false;
-  for (const Node::Member& m : root_.Members()) {
-    const bool match = !found && m.first.IsScalar() && m.first.Text() == key;
-    found = found || match;
-    members.emplace_back(m.first, match ? value : m.second);
-  }
-  if (!found) members.emplace_back(Node::String(key), value);
-  root_ = Node::Mapping(std::move(members), root_.Tag());
+  yamldoc::MappingEdit edit(root_, false, [](const Node&, std::string_view) { return true; });
+  edit.Set(key, value);
+  root_ = edit.Result();
 }
 
 void Kubeconfig::setEntry(const char* list, const char* field, const std::string& name, Node value) {
