@@ -81,28 +81,32 @@ MappingEdit::MappingEdit(const Node& node, bool shared, Order order) : read_(nod
   tag_ = node.Tag();
   if (!shared) {
     members_ = node.Members();
+    for (const auto& [key, value] : members_) {
+      if (named(key, key.Text())) own_.insert(key.Text());
+    }
   } else if (node.Size() > 0) {
     members_.emplace_back(Node::Plain("<<"), node);
   }
 }
 
 void MappingEdit::insert(Node key, Node value) {
+  // From the end: members set in their order are each one step.
   size_t at = members_.size();
   if (key.IsScalar()) {
-    at = 0;
-    for (size_t i = 0; i < members_.size(); ++i) {
-      if (order_(members_[i].first, key.Text())) at = i + 1;
-    }
+    while (at > 0 && !order_(members_[at - 1].first, key.Text())) --at;
+    own_.insert(key.Text());
   }
   members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(at), {std::move(key), std::move(value)});
 }
 
 void MappingEdit::Set(std::string_view key, Node value) {
   changed_ = true;
-  for (auto& [k, v] : members_) {
-    if (named(k, key)) {
-      v = std::move(value);
-      return;
+  if (own_.contains(std::string(key))) {
+    for (auto& [k, v] : members_) {
+      if (named(k, key)) {
+        v = std::move(value);
+        return;
+      }
     }
   }
   insert(Node::String(std::string(key)), std::move(value));
@@ -118,6 +122,7 @@ Error MappingEdit::Remove(std::string_view key) {
   // A merged mapping stays as the file wrote it, for its other uses: the
   // mapping stops merging it instead.
   std::vector<Node::Member> kept;
+  own_.erase(std::string(key));
   for (auto& member : members_) {
     if (named(member.first, key)) continue;
     if (IsMergeKey(member.first)) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +51,8 @@ class MappingEdit {
   Order order_;
   std::string tag_;
   std::vector<Node::Member> members_;
+  // The texts of the members' own keys, merge keys aside.
+  std::unordered_set<std::string> own_;
   bool changed_ = false;
 };
 

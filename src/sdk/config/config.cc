@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/text/quote.h"
 #include "base/yaml/document.h"
@@ -226,31 +228,39 @@ class DocumentEdit {
   Error editProfiles(const Node& profiles, yamldoc::MappingEdit& edit) {
     auto named = entriesOf(&profiles);
     if (!named.ok()) return named.error();
+    std::unordered_map<std::string_view, const Node*> read;
     for (const auto& [key, node] : *named) {
-      if (key.IsScalar() && !cfg_.Profiles.contains(key.Text())) TARVIX_RETURN_IF_ERROR(edit.Remove(key.Text()));
+      if (!key.IsScalar()) continue;
+      read.emplace(key.Text(), &node);
+      if (!cfg_.Profiles.contains(key.Text())) TARVIX_RETURN_IF_ERROR(edit.Remove(key.Text()));
+    }
+    std::unordered_set<std::string_view> own;
+    for (const auto& [key, node] : profiles.Members()) {
+      if (key.IsScalar() && !yamldoc::IsMergeKey(key)) own.insert(key.Text());
     }
     for (const auto& [name, profile] : cfg_.Profiles) {
       const Profile empty;
       const Profile& now = profile != nullptr ? *profile : empty;
-      const Node* node = entryOf(*named, name);
-      std::shared_ptr<Profile> was = std::make_shared<Profile>();
-      if (node != nullptr) {
-        auto parsed = parseProfile(name, *node);
-        if (!parsed.ok()) return parsed.error();
-        was = *parsed;
-      }
-      const bool shared = node != nullptr && (!ownsKey(profiles, name) || isShared(*node));
-      yamldoc::MappingEdit fields(node != nullptr ? *node : Node(), shared, orderOf(fieldKeys()));
+      const auto at = read.find(name);
+      const Node* node = at != read.end() ? at->second : nullptr;
+      auto was = node != nullptr ? parseProfile(name, *node) : Result<std::shared_ptr<Profile>>(std::make_shared<Profile>());
+      if (!was.ok()) return was.error();
+      std::vector<const ProfileField*> changed;
       for (const ProfileField& field : ProfileFields()) {
-        const std::string& value = now.*field.member;
-        if (std::string_view(field.key) == "-" || value == (*was).*field.member) continue;
+        if (std::string_view(field.key) != "-" && now.*field.member != (**was).*field.member) changed.push_back(&field);
+      }
+      if (node != nullptr && changed.empty()) continue;
+      const bool shared = node != nullptr && (!own.contains(name) || isShared(*node));
+      yamldoc::MappingEdit fields(node != nullptr ? *node : Node(), shared, orderOf(fieldKeys()));
+      for (const ProfileField* field : changed) {
+        const std::string& value = now.*field->member;
         if (value.empty()) {
-          TARVIX_RETURN_IF_ERROR(fields.Remove(field.key));
+          TARVIX_RETURN_IF_ERROR(fields.Remove(field->key));
         } else {
-          fields.Set(field.key, Node::String(value));
+          fields.Set(field->key, Node::String(value));
         }
       }
-      if (fields.Changed()) edit.Set(name, fields.Result());
+      edit.Set(name, fields.Result());
     }
     return nullptr;
   }
