@@ -15,6 +15,7 @@
 #include "base/yaml/document.h"
 #include "base/yaml/mapping_edit.h"
 #include "base/yaml/node_writer.h"
+#include "cli/custom/mk8s/kubeconfig_schema.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -95,12 +96,10 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   const Node& root = *loaded;
   if (root.IsNull()) return Kubeconfig();
   if (!root.IsMapping()) return errors::New(prefix + "the document is not a mapping");
+  // What kubectl would not load is not written either: the command would
+  // report success and leave a file kubectl refuses.
+  if (Error err = CheckAsKubectlLoads(root)) return errors::New(prefix + err.Message());
   for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list, prefix));
-  for (const char* member : {"preferences"}) {
-    if (const Node* value = root.Find(member); value != nullptr && !value->IsMapping() && !value->IsNull()) {
-      return errors::New(prefix + member + " is not a mapping");
-    }
-  }
   return Kubeconfig(root);
 }
 
