@@ -80,6 +80,8 @@ MappingEdit::MappingEdit(const Node& node, bool shared, Order order) : read_(nod
   }
   tag_ = node.Tag();
   if (!shared) {
+    // A node no other place uses keeps its anchor.
+    anchor_ = node.Anchor();
     members_ = node.Members();
     for (const auto& [key, value] : members_) {
       if (named(key, key.Text())) own_.insert(key.Text());
@@ -156,7 +158,13 @@ Error MappingEdit::Remove(std::string_view key) {
 
 Node MappingEdit::Result() const {
   if (!changed_) return read_;
-  return Node::Mapping(members_, tag_);
+  auto data = std::make_shared<NodeData>();
+  data->kind = Node::Kind::kMapping;
+  data->members = members_;
+  if (!tag_.empty() || !anchor_.empty()) {
+    data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{tag_, anchor_});
+  }
+  return Node(std::move(data), {}, false);
 }
 
 }  // namespace tarvix::yamldoc

@@ -41,7 +41,8 @@ class MappingEdit {
   Error Remove(std::string_view key);
 
   bool Changed() const { return changed_; }
-  // The mapping as changed: the node read when nothing changed it.
+  // The mapping as changed, with the read one's tag, and its anchor where
+  // nothing else uses it: the node read when nothing changed it.
   Node Result() const;
 
  private:
@@ -50,6 +51,7 @@ class MappingEdit {
   Node read_;
   Order order_;
   std::string tag_;
+  std::string anchor_;
   std::vector<Node::Member> members_;
   // The texts of the members' own keys, merge keys aside.
   std::unordered_set<std::string> own_;

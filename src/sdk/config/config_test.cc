@@ -623,6 +623,8 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
        Op::kCreate, "new", "", "new.example", {"profiles:\n    <<: &all\n", "backup: *all\n"}},
       {"a profile used elsewhere changed", "default: p\nprofiles:\n  p: &p {endpoint: p.example}\nbackup: *p\n",
        Op::kSet, "p", "tenant-id", "t", {"backup: *p\n"}},
+      {"a changed profile's anchor that nothing uses", "default: p\nprofiles:\n  p: &p {endpoint: api.example}\n",
+       Op::kSet, "p", "tenant-id", "t", {"    p: &p\n        endpoint: api.example\n        tenant-id: t\n"}},
       // What the model does not know, with aliases and anchors of its own.
       {"aliases of lists and mappings the model does not know",
        "default: p\nlist: &l [1, {k: &v v}]\nagain: *l\nmerged: {<<: {m: 1}, n: *v}\nprofiles:\n  p: {x: *l}\n",
