@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -399,7 +399,7 @@ class Entries {
     for (const auto& [key, value] : map.Members()) {
       if (!isMerge(key)) {
         if (yamldoc::TagOf(key.Tag()) == yamldoc::YAMLTag::kBinary) {
-          set(decoded_.emplace_back(stringOf(key)), value);
+          set(decoded_.emplace_front(stringOf(key)), value);
         } else {
           set(key.Text(), value);
         }
@@ -433,7 +433,8 @@ class Entries {
 
   std::vector<std::pair<std::string_view, Node>> entries_;
   std::unordered_map<std::string_view, size_t> index_;
-  std::deque<std::string> decoded_;
+  // Keys of binary data, where the texts stay put.
+  std::forward_list<std::string> decoded_;
 };
 
 // Refuses a value of the wrong type in a field of the schema, each node

@@ -211,6 +211,8 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
       {"colors tagged yes", "preferences: {colors: !!bool yes}\n", ""},
       {"colors null", "preferences: {colors: ~}\n", ""},
       {"a key in another case is not the field", "preferences: {Colors: yEs}\n", ""},
+      {"a key of binary data is the field it decodes to", "preferences: {!!binary Y29sb3Jz: yEs}\n",
+       "line 1, column 34: preferences.colors is not a boolean (kubectl reads a string there)"},
       {"insecure-skip-tls-verify yEs", cluster + "insecure-skip-tls-verify: yEs\n",
        "line 4, column 31: clusters[0].cluster.insecure-skip-tls-verify is not a boolean (kubectl reads a string "
        "there)"},
