@@ -1,7 +1,5 @@
 #include "cli/config/config.h"
 
-#include <fmt/format.h>
-
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/io/io.h"
@@ -82,7 +80,7 @@ Result<std::shared_ptr<config::Profile>> Config::GetProfile(const std::string& n
 }
 
 Result<std::shared_ptr<config::Profile>> Config::GetDefaultProfile() const {
-  config::Config view{Default, record_->Profiles, {}, nullptr};
+  config::Config view{Default, record_->Profiles, nullptr};
   return view.GetDefaultProfile();
 }
 
@@ -122,20 +120,10 @@ Error Config::DeleteProfile(const std::string& name) {
 }
 
 Result<std::string> Config::Marshal() const {
-  return config::MarshalConfig(config::Config{Default, record_->Profiles, {}, record_->Others});
+  return config::MarshalConfig(config::Config{Default, record_->Profiles, record_->Document});
 }
 
 Error Config::Save() const {
-  // The settings are written, not the file's aliases: a file of a few
-  // kilobytes whose aliases stand for large settings would be written out
-  // many times its size.
-  if (!record_->AliasedAt.empty()) {
-    auto path = Path();
-    return configerror::NewError(errors::New(fmt::format(
-        "cannot save {}: the node at {} is used again through an alias, which a save would write out in full "
-        "wherever it stands; write the settings out in place of each alias, then try again",
-        path.ok() ? *path : std::string("the configuration"), record_->AliasedAt)));
-  }
   bool holdsKey = false;
   for (const auto& [_, profile] : record_->Profiles) holdsKey = holdsKey || !profile->PrivateKey.empty();
   auto text = Marshal();

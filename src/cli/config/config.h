@@ -55,7 +55,8 @@ class Config {
   Result<std::shared_ptr<config::Profile>> CreateProfile(const std::string& name);
   Error SetDefaultProfile(const std::string& name);
   Error DeleteProfile(const std::string& name);
-  // Writes "default" and the profiles to the loaded path.
+  // Writes "default" and the profiles to the loaded path: the file as it
+  // was read, with what this configuration changed in it (MarshalConfig).
   Error Save() const;
   // The file's text as Save writes it.
   Result<std::string> Marshal() const;

@@ -10,6 +10,10 @@
 #include "sdk/config/errors/errors.h"
 #include "sdk/config/profile.h"
 
+namespace tarvix::yamldoc {
+class Node;
+}  // namespace tarvix::yamldoc
+
 namespace tarvix::config {
 
 // The most of a profiles file the reader takes, and so the most a save
@@ -19,12 +23,11 @@ inline constexpr size_t kProfilesFileSizeLimit = size_t{1} << 20;
 struct Config {
   std::string Default;
   ProfilesConfig Profiles;
-  // Where the file holds a node it reaches again through an alias ("line 3,
-  // column 5", the first such); empty when it holds none. A save writes the
-  // settings, not the aliases: each alias would be written out in full.
-  std::string AliasedAt;
-  // The top level's keys other than "default" and "profiles".
-  std::shared_ptr<const OtherKeys> Others;
+  // The file as read; none for a configuration of the program's own. The
+  // writer changes in it what the two fields above changed, and keeps the
+  // rest as the file wrote it: the keys the model does not know, tags,
+  // anchors, aliases and merge keys.
+  std::shared_ptr<const yamldoc::Node> Document;
 
   // The named profile, or a GetProfileError "unknown profile %q" listing the
   // names (not marked as a configuration error).
@@ -39,18 +42,23 @@ struct Config {
 // A GetProfileError over cause listing the names of profiles; nil for nil.
 Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles);
 
-// Parses a profiles document into cfg (unknown keys ignored, and kept in
-// Others for the writer; every profile's Name set to its key). An empty document has no profiles. A document that
-// is no YAML or does not fit the model is an error that names the line and
-// column ("line 3, column 5: profiles: expected a mapping").
+// Parses a profiles document into cfg (unknown keys ignored by the model,
+// and kept in Document for the writer; every profile's Name set to its
+// key). An empty document has no profiles. A document that is no YAML or
+// does not fit the model is an error that names the line and column ("line
+// 3, column 5: profiles: expected a mapping").
 Error UnmarshalConfig(const std::string& data, Config& cfg);
 
-// The document as written: "default" (left out when empty), then
-// "profiles" (always, "{}" when empty) with the names sorted and each
-// profile's non-empty fields in declaration order; four-space indentation.
-// The keys the model does not know follow at their level, as read. A
-// text that is no UTF-8 is refused ("write YAML: a text that is no UTF-8").
-// A text past kProfilesFileSizeLimit, which no save writes, is cut past it
+// The document as written, four-space indentation: "default" (left out
+// when empty), then "profiles" (always, "{}" when empty) with the names
+// sorted and each profile's non-empty fields in declaration order. With a
+// Document, that document with what the model changed in it: a changed
+// setting in its place, a new one, or a new profile, where that order puts
+// it, a removed one gone; whichever use of a node the file uses again
+// (through an alias or a merge key) changes gets a node of its own, and
+// every other use reads as before. A text that is no UTF-8 is refused
+// ("write YAML: a text that is no UTF-8"). A text past
+// kProfilesFileSizeLimit, which no save writes, is cut past it
 // (yamldoc::Writer::Options::sizeLimit).
 Result<std::string> MarshalConfig(const Config& cfg);
 

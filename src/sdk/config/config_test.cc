@@ -369,7 +369,7 @@ TEST(ConfigModel, ReadsWideTexts) {
     EXPECT_EQ(cfg.Profiles.at("dev")->TenantID, "\xC2\xA0t\xC3\xA9") << unitSize << bigEndian;
     EXPECT_EQ(*MarshalConfig(cfg),
               "default: dev\nprofiles:\n    dev:\n        parent-id: \"project-e00\\Nx\"\n"
-              "        tenant-id: \xC2\xA0t\xC3\xA9\n");
+              "        tenant-id: \"\xC2\xA0t\xC3\xA9\"\n");
   }
 }
 
@@ -534,6 +534,177 @@ TEST(ConfigModel, ShapesReadAndWrittenAsPyYAMLReadsThem) {
     ASSERT_TRUE(again[k].ok) << yamldoc::testing::ReadingShapes()[i].name << ": " << again[k].error << "\n" << written[k];
     EXPECT_EQ(again[k].value["profiles"]["p"], reads[i].value["profiles"]["p"])
         << yamldoc::testing::ReadingShapes()[i].name << "\n" << written[k];
+  }
+}
+
+// A file with anchors, aliases and merge keys is written back with them,
+// what the change touched written in its place: PyYAML reads the written
+// file as it read the file before with the change made, and this reader
+// reads back the settings. Whichever use of a node the file uses again
+// changes, the other uses read as before.
+TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
+  enum class Op { kSet, kUnset, kDelete, kCreate, kActivate };
+  struct Case {
+    const char* name;
+    std::string text;
+    Op op;
+    std::string profile;
+    std::string key = {};    // of the setting set or unset
+    std::string value = {};  // set, or the new profile's endpoint
+    std::vector<std::string> kept = {};  // texts the written file holds
+  };
+  const std::string base = "default: p\nprofiles:\n  base: &b {endpoint: api.example, parent-id: project-b}\n";
+  const Case cases[] = {
+      // A profile built by a merge key keeps it.
+      {"a merged profile given a key", base + "  p: {<<: *b}\n", Op::kSet, "p", "tenant-id", "tenant-p",
+       {"    base: &b\n", "        <<: *b\n        tenant-id: tenant-p\n"}},
+      {"a merged profile given a key its merge brings", base + "  p: {<<: *b}\n", Op::kSet, "p", "endpoint",
+       "other.example", {"        <<: *b\n        endpoint: other.example\n"}},
+      {"a merged profile's own key changed", base + "  p: {<<: *b, parent-id: own}\n", Op::kSet, "p", "parent-id",
+       "changed", {"        <<: *b\n        parent-id: changed\n"}},
+      // A key a merge brings cannot go from one user of the merged node
+      // alone: the profile stops merging it and holds the rest itself.
+      {"unset of a key the merge brings", base + "  p: {<<: *b, tenant-id: t}\n", Op::kUnset, "p", "parent-id", "",
+       {"    base: &b\n", "    p:\n        endpoint: api.example\n        tenant-id: t\n"}},
+      {"unset of an own key the merge brings too", base + "  p: {<<: *b, parent-id: own}\n", Op::kUnset, "p",
+       "parent-id", "", {"    p:\n        endpoint: api.example\n"}},
+      {"unset of a key the first of two merges brings",
+       base + "  c: &c {tenant-id: t, parent-id: project-c}\n  p: {<<: [*b, *c]}\n", Op::kUnset, "p", "endpoint", "",
+       {"        <<: *c\n        parent-id: project-b\n"}},
+      {"unset of a key both merges bring",
+       base + "  c: &c {endpoint: c.example, tenant-id: t}\n  p: {<<: [*b, *c]}\n", Op::kUnset, "p", "endpoint", "",
+       {"    p:\n        parent-id: project-b\n        tenant-id: t\n"}},
+      {"unset of a key a merged node merges", "default: p\nprofiles:\n  t: &t {tenant-id: t, endpoint: t.example}\n"
+       "  b: &b {<<: *t, parent-id: project-b}\n  p: {<<: *b}\n", Op::kUnset, "p", "tenant-id", "",
+       {"    b: &b\n        <<: *t\n", "    p:\n        endpoint: t.example\n        parent-id: project-b\n"}},
+      {"unset of a key the merge does not bring", base + "  p: {<<: *b, tenant-id: t}\n", Op::kUnset, "p",
+       "tenant-id", "", {"    p:\n        <<: *b\n"}},
+      // A profile that is an alias of another.
+      {"an aliased profile given a key", base + "  p: *b\n", Op::kSet, "p", "tenant-id", "tenant-p",
+       {"    base: &b\n", "    p:\n        <<: *b\n        tenant-id: tenant-p\n"}},
+      {"an aliased profile's key unset", base + "  p: *b\n", Op::kUnset, "p", "endpoint", "",
+       {"    base: &b\n", "    p:\n        parent-id: project-b\n"}},
+      {"the anchored profile changed, its aliases keep theirs",
+       "default: base\nprofiles:\n  base: &b {endpoint: api.example, parent-id: project-b}\n  p: *b\n  q: {<<: *b}\n",
+       Op::kSet, "base", "parent-id", "project-new", {"    p: *b\n", "    q:\n        <<: *b\n"}},
+      // Settings that are aliases.
+      {"a setting that was an alias changed", "default: p\nhost: &h api.example\nprofiles:\n  p: {endpoint: *h}\n",
+       Op::kSet, "p", "endpoint", "other.example", {"host: &h api.example\n", "        endpoint: other.example\n"}},
+      {"a setting that was an alias unset",
+       "default: p\nhost: &h api.example\nprofiles:\n  p: {endpoint: *h, tenant-id: t}\n", Op::kUnset, "p",
+       "endpoint", "", {"host: &h api.example\n", "    p:\n        tenant-id: t\n"}},
+      {"an anchored setting another profile uses changed",
+       "default: p\nprofiles:\n  p: {endpoint: &e one.example}\n  q: {endpoint: *e}\n", Op::kSet, "p", "endpoint",
+       "two.example", {"        endpoint: two.example\n", "        endpoint: &e one.example\n"}},
+      // Profiles that others use.
+      {"delete of a profile others merge", "default: p\nprofiles:\n  base: &b {endpoint: api.example}\n  p: {<<: *b}\n",
+       Op::kDelete, "base", "", "", {"    p:\n        <<: &b\n            endpoint: api.example\n"}},
+      {"delete of a profile others alias", "default: p\nprofiles:\n  base: &b {endpoint: api.example}\n  p: *b\n",
+       Op::kDelete, "base", "", "", {"    p: &b\n        endpoint: api.example\n"}},
+      {"delete of a profile whose setting others use",
+       "default: p\nprofiles:\n  old: {endpoint: &e api.example}\n  p: {endpoint: *e}\n", Op::kDelete, "old", "", "",
+       {"    p:\n        endpoint: &e api.example\n"}},
+      {"create beside merge keys", base + "  p: {<<: *b}\n", Op::kCreate, "new", "", "new.example",
+       {"    base: &b\n", "    new:\n        endpoint: new.example\n    p:\n        <<: *b\n"}},
+      // The default and the profiles through aliases and merges.
+      {"activate where a name is an alias of the default",
+       "default: &d p\nprofiles:\n  *d : {endpoint: p.example}\n  q: {endpoint: q.example}\n", Op::kActivate, "q",
+       "", "", {"default: q\n", "    &d p:\n"}},
+      {"activate where a top-level merge brings the default",
+       "<<: {default: p}\nprofiles:\n  p: {endpoint: p.example}\n  q: {}\n", Op::kActivate, "q", "", "",
+       {"<<:\n    default: p\ndefault: q\n"}},
+      {"a profile that a merge of the profiles brings given a key",
+       "default: p\ncommon: &c {shared: {endpoint: api.example}}\nprofiles:\n  <<: *c\n  p: {}\n", Op::kSet, "shared",
+       "tenant-id", "t", {"common: &c\n", "    <<: *c\n"}},
+      {"delete of a profile that a merge of the profiles brings",
+       "default: p\ncommon: &c {shared: {endpoint: api.example}, other: {}}\nprofiles:\n  <<: *c\n  p: {}\n",
+       Op::kDelete, "shared", "", "", {"common: &c\n"}},
+      {"create in profiles used elsewhere", "default: p\nprofiles: &all\n  p: {endpoint: p.example}\nbackup: *all\n",
+       Op::kCreate, "new", "", "new.example", {"profiles:\n    <<: &all\n", "backup: *all\n"}},
+      {"a profile used elsewhere changed", "default: p\nprofiles:\n  p: &p {endpoint: p.example}\nbackup: *p\n",
+       Op::kSet, "p", "tenant-id", "t", {"backup: *p\n"}},
+      {"a changed profile's anchor that nothing uses", "default: p\nprofiles:\n  p: &p {endpoint: api.example}\n",
+       Op::kSet, "p", "tenant-id", "t", {"    p: &p\n        endpoint: api.example\n        tenant-id: t\n"}},
+      // What the model does not know, with aliases and anchors of its own.
+      {"aliases of lists and mappings the model does not know",
+       "default: p\nlist: &l [1, {k: &v v}]\nagain: *l\nmerged: {<<: {m: 1}, n: *v}\nprofiles:\n  p: {x: *l}\n",
+       Op::kSet, "p", "endpoint", "api.example", {"list: &l\n", "again: *l\n", "    <<:\n        m: 1\n", "x: *l\n"}},
+      {"tags and anchors on the same nodes",
+       "default: p\nm: &m {k: !!binary aGk=}\nt: &t !!str 5\nu: *t\nprofiles:\n  p: !!map {<<: *m, tenant-id: t}\n",
+       Op::kSet, "p", "parent-id", "project-p", {"t: &t !!str 5\n", "u: *t\n", "    p: !!map\n"}},
+      {"an alias as a key the model does not know", "default: p\nk: &k key\nprofiles:\n  p: {*k : v}\n", Op::kSet,
+       "p", "endpoint", "api.example", {"k: &k key\n", "        *k : v\n"}},
+  };
+  std::vector<std::string> texts;
+  std::vector<Config> saved;
+  for (const Case& c : cases) {
+    Config cfg;
+    ASSERT_FALSE(UnmarshalConfig(c.text, cfg)) << c.name;
+    switch (c.op) {
+      case Op::kSet:
+      case Op::kUnset:
+        for (const ProfileField& field : ProfileFields()) {
+          if (field.key == c.key) (*cfg.Profiles.at(c.profile)).*field.member = c.value;
+        }
+        break;
+      case Op::kDelete:
+        cfg.Profiles.erase(c.profile);
+        break;
+      case Op::kCreate:
+        cfg.Profiles[c.profile] = std::make_shared<Profile>();
+        cfg.Profiles[c.profile]->Name = c.profile;
+        cfg.Profiles[c.profile]->Endpoint = c.value;
+        break;
+      case Op::kActivate:
+        cfg.Default = c.profile;
+        break;
+    }
+    auto written = MarshalConfig(cfg);
+    ASSERT_TRUE(written.ok()) << c.name << ": " << written.error().Message();
+    for (const std::string& kept : c.kept) {
+      EXPECT_NE(written->find(kept), std::string::npos) << c.name << "\n" << *written;
+    }
+    Config back;
+    ASSERT_FALSE(UnmarshalConfig(*written, back)) << c.name << "\n" << *written;
+    EXPECT_EQ(back.Default, cfg.Default) << c.name;
+    EXPECT_EQ(back.ProfileNames(), cfg.ProfileNames()) << c.name;
+    for (const auto& [name, profile] : cfg.Profiles) {
+      if (!back.HasProfile(name)) continue;
+      for (const ProfileField& field : ProfileFields()) {
+        EXPECT_EQ((*back.Profiles.at(name)).*field.member, (*profile).*field.member)
+            << c.name << ": " << name << " " << field.key << "\n" << *written;
+      }
+    }
+    texts.push_back(c.text);
+    texts.push_back(*written);
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto& [before, after] = std::pair(reads[2 * i], reads[2 * i + 1]);
+    ASSERT_TRUE(before.ok && after.ok) << c.name << ": " << before.error << after.error << "\n" << texts[2 * i + 1];
+    nlohmann::json want = before.value;
+    switch (c.op) {
+      case Op::kSet:
+        want["profiles"][c.profile][c.key] = c.value;
+        break;
+      case Op::kUnset:
+        want["profiles"][c.profile].erase(c.key);
+        break;
+      case Op::kDelete:
+        want["profiles"].erase(c.profile);
+        break;
+      case Op::kCreate:
+        want["profiles"][c.profile] = {{"endpoint", c.value}};
+        break;
+      case Op::kActivate:
+        want["default"] = c.profile;
+        break;
+    }
+    EXPECT_EQ(after.value, want) << c.name << "\n" << texts[2 * i + 1];
   }
 }
 

@@ -11,10 +11,6 @@
 
 namespace tarvix::config {
 
-// The members of a mapping of the profiles file that the model does not
-// know, as the file holds them: written back as they stood.
-struct OtherKeys;
-
 // The kind of credentials of a profile; credential resolution knows two.
 using AuthType = std::string;
 inline constexpr const char* kAuthTypeFederation = "federation";
@@ -37,8 +33,6 @@ struct Profile {
   std::string ParentID;
   std::string TenantID;
   std::string ImpersonateServiceAccountID;
-  // The profile's keys that no field above takes; none for a new profile.
-  std::shared_ptr<const OtherKeys> Others;
 
   // The log form: every field by its key except the inline private key.
   std::vector<sdklog::Attr> LogValue() const;

@@ -132,7 +132,7 @@ TEST(ConfigE2E, NextLineAndNoBreakSpaceEscapesOfOtherWriters) {
     const std::string written = home.config();
     EXPECT_EQ(written,
               "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n        parent-id: \"project-\\Ne00\"\n"
-              "        tenant-id: tenant\xC2\xA0" "e00\n    ? \"prod\\N\"\n    :   endpoint: prod.example\n")
+              "        tenant-id: \"tenant\xC2\xA0" "e00\"\n    ? \"prod\\N\"\n    :   endpoint: prod.example\n")
         << e.name;
     readAll("as written back");
 
@@ -369,50 +369,107 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
 }
 
 // A profiles file whose aliases stand for more than such a file may hold
-// is refused as it is read; one with aliases at all is never saved, for a
-// save writes out the settings each alias stands for (20,000 aliases of a
-// 100 KB key were written back as a file of 2 GB).
-TEST(ConfigE2E, AliasesAreNeverWrittenOut) {
-  const auto aliases = [](int n) {
-    std::string text = "default: p0\nprofiles:\n  base: &b {parent-id: project-e00b, private-key: \"" +
-                       std::string(100'000, 'k') + "\"}\n";
-    for (int i = 0; i < n; ++i) text += "  p" + std::to_string(i) + ": *b\n";
-    return text;
-  };
+// is refused as it is read.
+TEST(ConfigE2E, AliasesPastTheLimitAreRefused) {
   struct Case {
     std::string name;
+    int aliases;
+  };
+  const Case cases[] = {{"2,000 aliases of a large profile", 2'000}, {"20,000 aliases of a large profile", 20'000}};
+  for (const Case& c : cases) {
+    std::string yaml = "default: p0\nprofiles:\n  base: &b {parent-id: project-e00b, private-key: \"" +
+                       std::string(100'000, 'k') + "\"}\n";
+    for (int i = 0; i < c.aliases; ++i) yaml += "  p" + std::to_string(i) + ": *b\n";
+    CLIHome home;
+    home.writeConfig(yaml);
+    auto r = home.run({"config", "set", "parent-id", "project-e00new"});
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "Error: config: parse " + home.configPath() +
+                  ": line 13, column 7: the document expands too much through aliases")
+        << c.name;
+    EXPECT_EQ(home.config(), yaml) << c.name << ": the file is as it was";
+  }
+}
+
+// Every command that saves the profiles file saves one with anchors,
+// aliases and merge keys, and keeps them: PyYAML reads the saved file as
+// the file before with the command's change, and the aliases of a large
+// setting stay aliases, so the file does not grow by what they stand for.
+TEST(ConfigE2E, AliasesAndMergeKeysAreSaved) {
+  const std::string key(100'000, 'k');
+  const std::string base = "profiles:\n  base: &b {endpoint: api.example, parent-id: project-e00b, private-key: \"" +
+                           key + "\"}\n";
+  std::string aliased = "default: p0\n" + base;
+  for (int i = 0; i < 5; ++i) aliased += "  p" + std::to_string(i) + ": *b\n";
+  const std::string merged = "default: p\n" + base + "  p: {<<: *b, tenant-id: tenant-e00p}\n";
+  struct Case {
+    const char* name;
     std::string yaml;
-    int exitCode;
-    std::string want;  // the first line of standard error, after "Error: config: "
+    std::vector<std::string> args;
+    // What changes in what PyYAML reads: the profile ("" for the default),
+    // the key and its value (empty: the key goes; "-": the profile goes).
+    std::string profile;
+    std::string key;
+    std::string value;
+    std::string out;
+    std::string kept;  // a text the saved file holds
+    // A profile that stops merging the large one holds its settings: they
+    // are written once more.
+    bool copies = false;
   };
   const Case cases[] = {
-      {"2,000 aliases of a large profile", aliases(2'000), 4,
-       "parse PATH: line 13, column 7: the document expands too much through aliases"},
-      {"20,000 aliases of a large profile", aliases(20'000), 4,
-       "parse PATH: line 13, column 7: the document expands too much through aliases"},
-      {"a few aliases", aliases(3), 4,
-       "cannot save PATH: the node at line 3, column 9 is used again through an alias, which a "
-       "save would write out in full wherever it stands; write the settings out in place of each alias, then try "
-       "again"},
-      {"a merge key", "default: p\nprofiles:\n  base: &b {endpoint: api.example:443}\n  p: {<<: *b}\n", 4,
-       "cannot save PATH: the node at line 3, column 9 is used again through an alias, which a "
-       "save would write out in full wherever it stands; write the settings out in place of each alias, then try "
-       "again"},
+      {"set in a profile that is an alias", aliased, {"config", "set", "parent-id", "project-e00new"}, "p0",
+       "parent-id", "project-e00new", "", "  p0:\n        <<: *b\n        parent-id: project-e00new\n    p1: *b\n"},
+      {"set in a profile a merge key builds", merged, {"config", "set", "parent-id", "project-e00new"}, "p",
+       "parent-id", "project-e00new", "",
+       "  p:\n        <<: *b\n        parent-id: project-e00new\n        tenant-id: tenant-e00p\n"},
+      {"unset of a key the merge key brings", merged, {"config", "unset", "endpoint"}, "p", "endpoint", "", "",
+       "\n        parent-id: project-e00b\n        tenant-id: tenant-e00p\n", true},
+      {"unset of a profile's own key", merged, {"config", "unset", "tenant-id"}, "p", "tenant-id", "", "",
+       "  p:\n        <<: *b\n"},
+      {"activate", aliased, {"profile", "activate", "p3"}, "", "default", "p3", "profile \"p3\" activated\n",
+       "default: p3\n"},
+      {"delete of a profile others use", "default: p\n" + base + "  p: *b\n  q: {<<: *b}\n",
+       {"profile", "delete", "base"}, "base", "", "-", "profile \"base\" deleted\n", "  q:\n        <<: *b\n"},
+      {"create", merged, {"profile", "create", "new", "--endpoint", "new.example", "--token-file", "~/tok"}, "new",
+       "endpoint", "new.example", "profile \"new\" configured and activated\n", "    new:\n        endpoint: new"},
   };
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
   for (const Case& c : cases) {
     CLIHome home;
     home.writeConfig(c.yaml);
-    auto r = home.run({"config", "set", "parent-id", "project-e00new"});
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
-    std::string want = "Error: config: " + c.want;
-    want.replace(want.find("PATH"), 4, home.configPath());
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), want) << c.name;
-    EXPECT_EQ(home.config(), c.yaml) << c.name << ": the file is as it was";
+    CLIHome::write(home.path() + "/tok", "token");
+    auto r = home.run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    const std::string written = home.config();
+    EXPECT_LT(written.size(), c.yaml.size() + (c.copies ? key.size() : 0) + 1000) << c.name;
+    const std::string shown = written.substr(0, 200) + "…" + written.substr(written.rfind(key) + key.size());
+    EXPECT_NE(written.find(c.kept), std::string::npos) << c.name << "\n" << shown;
+    if (!pyyaml) continue;
+    const auto reads = yamldoc::testing::ReadWithPyYAML({c.yaml, written});
+    ASSERT_TRUE(reads[0].ok && reads[1].ok) << c.name << ": " << reads[0].error << reads[1].error;
+    nlohmann::json want = reads[0].value;
+    nlohmann::json& place = c.profile.empty() ? want : want["profiles"][c.profile];
+    if (c.value == "-") {
+      want["profiles"].erase(c.profile);
+    } else if (c.value.empty()) {
+      place.erase(c.key);
+    } else {
+      place[c.key] = c.value;
+    }
+    if (c.args[1] == "create") {
+      want["default"] = c.profile;
+      want["profiles"][c.profile]["token-file"] = home.path() + "/tok";
+    }
+    EXPECT_EQ(reads[1].value, want) << c.name << "\n" << shown;
   }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
   // Reading such a file is as before.
   CLIHome home;
-  home.writeConfig(aliases(3));
-  auto r = home.run({"config", "get", "parent-id"});
+  home.writeConfig(aliased);
+  auto r = home.run({"config", "get", "parent-id", "--profile", "p3"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "project-e00b\n");
 }

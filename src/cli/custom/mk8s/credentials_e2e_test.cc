@@ -806,6 +806,28 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
            "column 18)"},
       {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
        "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 3, column 3"},
+      // What kubectl does not load, which the command wrote and reported
+      // as added.
+      {"colors that kubectl reads as a string", "apiVersion: v1\nkind: Config\npreferences: {colors: yEs}\n", false,
+       "decode kubeconfig " + kc +
+           ": line 3, column 23: preferences.colors is not a boolean (kubectl reads a string there)"},
+      {"a kind that is a number", "apiVersion: v1\nkind: 5\n", true,
+       "decode kubeconfig " + kc + ": line 2, column 7: kind is not a string (kubectl reads a number there)"},
+      {"a token that is a list", "users: [{name: u, user: {token: [a]}}]\n", false,
+       "decode kubeconfig " + kc + ": line 1, column 33: users[0].user.token is not a string (kubectl reads a list "
+       "there)"},
+      {"a cluster's insecure-skip-tls-verify yEs",
+       "clusters:\n- name: other\n  cluster: {server: \"https://o\", insecure-skip-tls-verify: yEs}\n", false,
+       "decode kubeconfig " + kc +
+           ": line 3, column 60: clusters[0].cluster.insecure-skip-tls-verify is not a boolean (kubectl reads a "
+           "string there)"},
+      {"certificate authority data that is not base64",
+       "clusters:\n- name: other\n  cluster:\n    certificate-authority-data: LS0tLS1CRUdJTi\n", true,
+       "decode kubeconfig " + kc +
+           ": line 4, column 33: clusters[0].cluster.certificate-authority-data is not base64 data (illegal base64 "
+           "data)"},
+      {"preferences that are a list", "preferences: []\n", false,
+       "decode kubeconfig " + kc + ": line 1, column 14: preferences is not a mapping"},
   };
   const std::string recordingKubectl = home_ + "/recordingbin";
   sfs::create_directories(recordingKubectl);

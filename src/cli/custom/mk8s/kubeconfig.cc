@@ -13,7 +13,9 @@
 #include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
+#include "base/yaml/mapping_edit.h"
 #include "base/yaml/node_writer.h"
+#include "cli/custom/mk8s/kubeconfig_schema.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -94,12 +96,10 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   const Node& root = *loaded;
   if (root.IsNull()) return Kubeconfig();
   if (!root.IsMapping()) return errors::New(prefix + "the document is not a mapping");
+  // What kubectl would not load is not written either: the command would
+  // report success and leave a file kubectl refuses.
+  if (Error err = CheckAsKubectlLoads(root)) return errors::New(prefix + err.Message());
   for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list, prefix));
-  for (const char* member : {"preferences"}) {
-    if (const Node* value = root.Find(member); value != nullptr && !value->IsMapping() && !value->IsNull()) {
-      return errors::New(prefix + member + " is not a mapping");
-    }
-  }
   return Kubeconfig(root);
 }
 
@@ -118,15 +118,9 @@ bool Kubeconfig::HasContext(const std::string& name) const {
 // own in its place, with the tag the file gave the old one; the other uses
 // keep the old one, written under its anchor there.
 void Kubeconfig::setMember(const std::string& key, const Node& value) {
-  std::vector<Node::Member> members;
-  bool found = false;
-  for (const Node::Member& m : root_.Members()) {
-    const bool match = !found && m.first.IsScalar() && m.first.Text() == key;
-    found = found || match;
-    members.emplace_back(m.first, match ? value : m.second);
-  }
-  if (!found) members.emplace_back(Node::String(key), value);
-  root_ = Node::Mapping(std::move(members), root_.Tag());
+  yamldoc::MappingEdit edit(root_, false, [](const Node&, std::string_view) { return true; });
+  edit.Set(key, value);
+  root_ = edit.Result();
 }
 
 void Kubeconfig::setEntry(const char* list, const char* field, const std::string& name, Node value) {

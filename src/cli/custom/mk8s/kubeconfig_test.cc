@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/fs/testing_tempdir.h"
 #include "base/yaml/document.h"
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "testing/process/process.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -88,7 +92,6 @@ TEST(KubeconfigTest, TagsAreWrittenBack) {
     std::string written;  // x as written
   };
   const Case cases[] = {
-      {"null on a word", "x: !!null yes\n", "(null)", "tag:yaml.org,2002:null", "x: !!null yes"},
       {"null on null", "x: !!null null\n", "(null)", "tag:yaml.org,2002:null", "x: !!null null"},
       {"binary data", "x: !!binary aGk=\n", "aGk=", "tag:yaml.org,2002:binary", "x: !!binary aGk="},
       {"a number as text", "x: !!str 5\n", "5", "tag:yaml.org,2002:str", "x: !!str 5"},
@@ -175,6 +178,213 @@ TEST(KubeconfigTest, AnchorsAndAliasesAreKept) {
     ASSERT_TRUE(after.ok()) << c.name << ": " << after.error().Message() << "\n" << written.substr(0, 2000);
     EXPECT_TRUE(Holds(*after, *yamldoc::LoadDocument(c.text))) << c.name << "\n" << written.substr(0, 2000);
   }
+}
+
+// A kubeconfig kubectl does not load is refused where kubectl stumbles:
+// the types its loader gives the fields of the schema (YAML 1.1's words and
+// numbers), base64 data, the kind and version, and what its YAML cannot
+// turn into JSON anywhere. kubectl, where it is installed, judges each case.
+TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refusal;  // after "decode kubeconfig: "; empty: read
+  };
+  const std::string user = "users:\n- name: u\n  user:\n    ";
+  const std::string cluster = "clusters:\n- name: c\n  cluster:\n    ";
+  const std::string exec = user + "exec:\n      command: c\n      ";
+  const Case cases[] = {
+      // Booleans: YAML 1.1's words in three cases, nothing else.
+      {"colors yEs", "preferences: {colors: yEs}\n",
+       "line 1, column 23: preferences.colors is not a boolean (kubectl reads a string there)"},
+      {"colors quoted", "preferences: {colors: \"true\"}\n",
+       "line 1, column 23: preferences.colors is not a boolean (kubectl reads a string there)"},
+      {"colors 1", "preferences: {colors: 1}\n",
+       "line 1, column 23: preferences.colors is not a boolean (kubectl reads a number there)"},
+      {"colors tagged a string", "preferences: {colors: !!str true}\n",
+       "line 1, column 23: preferences.colors is not a boolean (kubectl reads a string there)"},
+      {"colors yes", "preferences: {colors: yes}\n", ""},
+      {"colors Yes", "preferences: {colors: Yes}\n", ""},
+      {"colors on", "preferences: {colors: on}\n", ""},
+      {"colors y", "preferences: {colors: y}\n", ""},
+      {"colors OFF", "preferences: {colors: OFF}\n", ""},
+      {"colors tagged yes", "preferences: {colors: !!bool yes}\n", ""},
+      {"colors null", "preferences: {colors: ~}\n", ""},
+      {"a key in another case is not the field", "preferences: {Colors: yEs}\n", ""},
+      {"a key of binary data is the field it decodes to", "preferences: {!!binary Y29sb3Jz: yEs}\n",
+       "line 1, column 34: preferences.colors is not a boolean (kubectl reads a string there)"},
+      {"insecure-skip-tls-verify yEs", cluster + "insecure-skip-tls-verify: yEs\n",
+       "line 4, column 31: clusters[0].cluster.insecure-skip-tls-verify is not a boolean (kubectl reads a string "
+       "there)"},
+      {"disable-compression 0", cluster + "disable-compression: 0\n",
+       "line 4, column 26: clusters[0].cluster.disable-compression is not a boolean (kubectl reads a number there)"},
+      {"provideClusterInfo yEs", exec + "provideClusterInfo: yEs\n",
+       "line 6, column 27: users[0].user.exec.provideClusterInfo is not a boolean (kubectl reads a string there)"},
+      // Strings: what YAML 1.1 reads as a number, a boolean, a list or a
+      // mapping is not one.
+      {"kind 5", "kind: 5\n", "line 1, column 7: kind is not a string (kubectl reads a number there)"},
+      {"token [a]", user + "token: [a]\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a list there)"},
+      {"token yes", user + "token: yes\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a boolean there)"},
+      {"token an octal", user + "token: 017\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token with separators", user + "token: 1_000\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token a separator last", user + "token: 1_\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token an exponent", user + "token: 1e3\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token a large integer", user + "token: 18446744073709551615\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token an integer tagged", user + "token: !!int \"5\"\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      {"token a mapping", user + "token: {a: b}\n",
+       "line 4, column 12: users[0].user.token is not a string (kubectl reads a mapping there)"},
+      {"token of a time", user + "token: 12:30\n", ""},
+      {"token of a date", user + "token: 2001-12-14\n", ""},
+      {"token 0x", user + "token: 0x\n", ""},
+      {"token a separator first", user + "token: _1\n", ""},
+      {"token a separator after a dot", user + "token: ._5\n", ""},
+      {"token past a double", user + "token: 1e400\n", ""},
+      {"token past 64 bits in hex", user + "token: 0x10000000000000000\n", ""},
+      {"token .iNf", user + "token: .iNf\n", ""},
+      {"token of binary data", user + "token: !!binary aGk=\n", ""},
+      {"token of a tag of its own", user + "token: !t 5\n", ""},
+      {"token null", user + "token: ~\n", ""},
+      {"current-context yes", "current-context: yes\n",
+       "line 1, column 18: current-context is not a string (kubectl reads a boolean there)"},
+      {"a cluster's name 5", "clusters: [{name: 5, cluster: {}}]\n",
+       "line 1, column 19: clusters[0].name is not a string (kubectl reads a number there)"},
+      {"server 1.5", cluster + "server: 1.5\n",
+       "line 4, column 13: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
+      {"proxy-url 0x1F", cluster + "proxy-url: 0x1F\n",
+       "line 4, column 16: clusters[0].cluster.proxy-url is not a string (kubectl reads a number there)"},
+      {"namespace 5", "contexts: [{name: x, context: {namespace: 5}}]\n",
+       "line 1, column 43: contexts[0].context.namespace is not a string (kubectl reads a number there)"},
+      {"interactiveMode 5", exec + "interactiveMode: 5\n",
+       "line 6, column 24: users[0].user.exec.interactiveMode is not a string (kubectl reads a number there)"},
+      {"interactiveMode of another word", exec + "interactiveMode: Bogus\n", ""},
+      // Base64 data.
+      {"certificate-authority-data not base64", cluster + "certificate-authority-data: \"not base64!\"\n",
+       "line 4, column 33: clusters[0].cluster.certificate-authority-data is not base64 data (illegal base64 data)"},
+      {"certificate-authority-data without its padding", cluster + "certificate-authority-data: aGk\n",
+       "line 4, column 33: clusters[0].cluster.certificate-authority-data is not base64 data (illegal base64 data)"},
+      {"certificate-authority-data of binary data", cluster + "certificate-authority-data: !!binary aGk=\n",
+       "line 4, column 33: clusters[0].cluster.certificate-authority-data is not base64 data (illegal base64 data)"},
+      {"certificate-authority-data a number", cluster + "certificate-authority-data: 1234\n",
+       "line 4, column 33: clusters[0].cluster.certificate-authority-data is not base64 data (kubectl reads a number "
+       "there)"},
+      {"certificate-authority-data over lines", cluster + "certificate-authority-data: \"aG\\nk=\"\n", ""},
+      {"client-key-data not base64", user + "client-key-data: x\n",
+       "line 4, column 22: users[0].user.client-key-data is not base64 data (illegal base64 data)"},
+      {"client-certificate-data not base64", user + "client-certificate-data: x\n",
+       "line 4, column 30: users[0].user.client-certificate-data is not base64 data (illegal base64 data)"},
+      // Lists, mappings and their items.
+      {"preferences a list", "preferences: []\n", "line 1, column 14: preferences is not a mapping"},
+      {"clusters a mapping", "clusters: {}\n", "line 1, column 11: clusters is not a list"},
+      {"a cluster that is a number", "clusters: [5]\n", "line 1, column 12: clusters[0] is not a mapping"},
+      {"a user that is a list", "users: [{name: u, user: []}]\n", "line 1, column 25: users[0].user is not a mapping"},
+      {"a context that is a list", "contexts: [{name: x, context: []}]\n",
+       "line 1, column 31: contexts[0].context is not a mapping"},
+      {"extensions of a cluster a number", cluster + "extensions: 5\n",
+       "line 4, column 17: clusters[0].cluster.extensions is not a list"},
+      {"an extension's name 5", "extensions: [{name: 5, extension: {}}]\n",
+       "line 1, column 21: extensions[0].name is not a string (kubectl reads a number there)"},
+      {"exec a number", user + "exec: 5\n", "line 4, column 11: users[0].user.exec is not a mapping"},
+      {"exec args with a number", exec + "args: [a, 5]\n",
+       "line 6, column 17: users[0].user.exec.args[1] is not a string (kubectl reads a number there)"},
+      {"exec args with null", exec + "args: [a, null]\n", ""},
+      {"exec env a mapping", exec + "env: {a: b}\n", "line 6, column 12: users[0].user.exec.env is not a list"},
+      {"exec env value 5", exec + "env: [{name: a, value: 5}]\n",
+       "line 6, column 30: users[0].user.exec.env[0].value is not a string (kubectl reads a number there)"},
+      {"as-groups with a number", user + "as-groups: [5]\n",
+       "line 4, column 17: users[0].user.as-groups[0] is not a string (kubectl reads a number there)"},
+      {"as-user-extra of a string", user + "as-user-extra: {a: b}\n",
+       "line 4, column 24: users[0].user.as-user-extra.a is not a list"},
+      {"as-user-extra a list", user + "as-user-extra: [a]\n",
+       "line 4, column 20: users[0].user.as-user-extra is not a mapping"},
+      {"as-user-extra of numbers", user + "as-user-extra: {a: [5]}\n",
+       "line 4, column 25: users[0].user.as-user-extra.a[0] is not a string (kubectl reads a number there)"},
+      {"as-user-extra keys of numbers and null values", user + "as-user-extra: {5: [a], b: null}\n", ""},
+      {"auth-provider config of a number", user + "auth-provider: {name: p, config: {a: 5}}\n",
+       "line 4, column 42: users[0].user.auth-provider.config.a is not a string (kubectl reads a number there)"},
+      {"auth-provider config a list", user + "auth-provider: {name: p, config: [a]}\n",
+       "line 4, column 38: users[0].user.auth-provider.config is not a mapping"},
+      {"extensions' content of any kind", "extensions: [{name: a, extension: 5}, {name: b, extension: [1]}, "
+       "{name: c, extension: {kind: 5}}, {name: d}]\n", ""},
+      {"fields kubectl does not know", "x: 5\ny: [yEs]\npreferences: {z: 1}\n" + user + "other: {a: 1}\n", ""},
+      // Merge keys as kubectl reads them: a later key wins, the first of
+      // merged mappings.
+      {"the first merged mapping wins", cluster + "<<: [{server: 5}, {server: a}]\n",
+       "line 4, column 19: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
+      {"the first merged mapping wins over a bad one", cluster + "<<: [{server: a}, {server: 5}]\n", ""},
+      {"a merge after a key wins over it", cluster + "server: a\n    <<: {server: 5}\n",
+       "line 5, column 18: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
+      {"a key after a merge wins over it", cluster + "<<: {server: 5}\n    server: a\n", ""},
+      {"a merge key tagged", cluster + "!!merge <<: {server: 5}\n",
+       "line 4, column 26: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
+      {"a quoted merge key is a key", cluster + "'<<': {server: 5}\n", ""},
+      // The kind and the version.
+      {"kind Pod", "apiVersion: v1\nkind: Pod\n",
+       "line 2, column 7: kind \"Pod\" is not \"Config\", the only one kubectl loads"},
+      {"apiVersion v2", "apiVersion: v2\n",
+       "line 1, column 13: apiVersion \"v2\" is not \"v1\", the only one kubectl loads"},
+      {"kind and apiVersion empty", "apiVersion: ''\nkind: ~\n", ""},
+      {"apiVersion of binary data", "apiVersion: !!binary djE=\nkind: Config\n", ""},
+      // What kubectl's YAML does not turn into JSON, wherever it stands.
+      {"an infinity", "x: .inf\n", "line 1, column 4: kubectl loads no infinity or NaN"},
+      {"a NaN in an extension", "extensions: [{name: e, extension: {a: .NaN}}]\n",
+       "line 1, column 39: kubectl loads no infinity or NaN"},
+      {"an infinity as a key", "x: {.inf: a}\n", ""},
+      {"an integer tag on a word", "x: !!int abc\n", "line 1, column 4: the value tagged !!int is no integer"},
+      {"an integer tag on a float", "x: !!int 1.5\n", "line 1, column 4: the value tagged !!int is no integer"},
+      {"an integer tag on a decimal with a leading zero", "x: !!int 08\n",
+       "line 1, column 4: the value tagged !!int is no integer"},
+      {"a float tag past a double", "x: !!float 1e400\n", "line 1, column 4: the value tagged !!float is no number"},
+      {"binary data with a blank", "x: !!binary 'aG k='\n",
+       "line 1, column 4: the value tagged !!binary is no base64"},
+      {"a boolean tag on 1", "x: !!bool 1\n", "line 1, column 4: the value tagged !!bool is no boolean"},
+      {"a null tag on a word", "x: !!null yes\n", "line 1, column 4: the value tagged !!null is no null"},
+      {"a float tag on a word", "x: !!float abc\n", "line 1, column 4: the value tagged !!float is no number"},
+      {"a float tag on an integer", "x: !!float 5\n", ""},
+      {"binary data that is not base64", "x: !!binary '!!!'\n",
+       "line 1, column 4: the value tagged !!binary is no base64"},
+      {"binary data over lines", "x: !!binary |\n  aGk=\n", ""},
+      {"a timestamp tag on a day no month has", "x: !!timestamp 2001-02-30\n",
+       "line 1, column 4: the value tagged !!timestamp is no timestamp"},
+      {"a timestamp tag on a time without a zone", "x: !!timestamp 2001-12-14T21:59:43\n",
+       "line 1, column 4: the value tagged !!timestamp is no timestamp"},
+      {"a timestamp tag on a leap day", "x: !!timestamp 2004-2-29\n", ""},
+      {"a timestamp tag on a time and zone", "x: !!timestamp 2001-12-14t21:59:43.10-05:00\n", ""},
+      {"a timestamp tag on a time after a blank", "x: !!timestamp '2001-12-14 21:59:43.10'\n", ""},
+      {"a null key", "x: {~: a}\n", "line 1, column 5: kubectl loads no key that is null"},
+      {"a list as a key", "x: {? [a] : b}\n", "line 1, column 7: kubectl loads no key that is a list"},
+      {"an alias of a mapping as a key", "a: &m {k: v}\nx: {*m : c}\n",
+       "line 2, column 5: kubectl loads no key that is a mapping"},
+      {"keys of numbers, booleans and empty text", "x: {1: a, true: b, '': c, 1.5: d}\n", ""},
+      {"a merge of a number", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      {"a merge of null", "x: {<<: ~}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+  };
+  const bool kubectl = std::filesystem::exists("/usr/bin/kubectl");
+  fs::testing::TempDir dir;
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    } else {
+      ASSERT_FALSE(config.ok()) << c.name;
+      EXPECT_EQ(config.error().Message(), "decode kubeconfig: " + c.refusal) << c.name;
+    }
+    if (!kubectl) continue;
+    std::ofstream(dir / "kc", std::ios::trunc) << c.text;
+    testing::ProcessOptions o;
+    o.args = {"config", "view", "--kubeconfig", dir / "kc"};
+    o.env = {{"HOME", dir.path()}, {"PATH", "/usr/bin:/bin"}};
+    const auto r = testing::RunProcess("/usr/bin/kubectl", o);
+    EXPECT_EQ(r.exitCode == 0, c.refusal.empty()) << c.name << ": kubectl: " << r.err;
+  }
+  if (!kubectl) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps.sh installs it)";
 }
 
 // Only the key that needs it is written as an explicit key: the members

@@ -181,8 +181,7 @@ Error configReader::readFile(const Context& ctx) {
   if (Error err = UnmarshalConfig(*data, parsed)) return configerror::NewError(errors::Wrap(err, "parse " + *path));
   config_->Default = parsed.Default;
   config_->Profiles = std::move(parsed.Profiles);
-  config_->AliasedAt = std::move(parsed.AliasedAt);
-  config_->Others = std::move(parsed.Others);
+  config_->Document = std::move(parsed.Document);
   return Error();
 }
 

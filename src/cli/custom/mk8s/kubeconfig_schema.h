@@ -1,0 +1,30 @@
+// The kubeconfig as kubectl loads it: its YAML turned into JSON, typed as
+// kubectl's own YAML reader types each scalar (YAML 1.1's words and
+// numbers), and the JSON decoded into the kubeconfig's fields. A file
+// kubectl cannot load is refused before anything writes it, at the place
+// of the node kubectl stumbles on.
+#pragma once
+
+#include "base/errors/errors.h"
+#include "base/yaml/node.h"
+
+namespace tarvix::mk8s {
+
+// Refuses, as "line 3, column 14: preferences.colors is not a boolean
+// (kubectl reads a string there)", what kubectl's loader refuses in a
+// document whose top level is a mapping:
+// - anywhere: a tagged scalar that is not what its tag says ("!!int abc"),
+//   an infinity or NaN, a key that is null, a list or a mapping, a merge
+//   key that merges anything but a mapping or a list of mappings;
+// - in the fields of the kubeconfig's schema (clusters, users with their
+//   exec and auth-provider, contexts, preferences, extensions and the
+//   top level's): a value of another type than the field's (a number, a
+//   boolean, a string, a list or a mapping), base64 data that does not
+//   decode, a kind other than Config, an apiVersion other than v1.
+// Null is every field's zero value. Fields kubectl does not know, and
+// extensions' content, take any value. Merge keys are read as kubectl
+// reads them: a later key wins over an earlier one, the first of a list of
+// merged mappings over the others.
+Error CheckAsKubectlLoads(const yamldoc::Node& root);
+
+}  // namespace tarvix::mk8s
