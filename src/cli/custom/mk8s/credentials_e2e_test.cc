@@ -418,9 +418,13 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
     ASSERT_TRUE(reads[0].ok && reads[1].ok) << c.name << ": " << reads[0].error << reads[1].error << "\n" << after;
     // The user's entries come first in each list, before the command's.
     for (const char* list : {"clusters", "users"}) {
+      // A const json's [] of a key it lacks reads past its end.
+      if (!reads[0].value.contains(list) || !reads[0].value[list].is_array()) continue;
       const json& was = reads[0].value[list];
-      if (!was.is_array()) continue;
-      for (size_t i = 0; i < was.size(); ++i) EXPECT_EQ(reads[1].value[list][i], was[i]) << c.name << ": " << list;
+      ASSERT_TRUE(reads[1].value.contains(list)) << c.name << ": " << list << "\n" << after;
+      const json& now = reads[1].value[list];
+      ASSERT_TRUE(now.is_array() && now.size() >= was.size()) << c.name << ": " << list << "\n" << after;
+      for (size_t i = 0; i < was.size(); ++i) EXPECT_EQ(now[i], was[i]) << c.name << ": " << list;
     }
   }
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
