@@ -116,7 +116,8 @@ TEST(ConfigModel, KeysGivenTwice) {
 }
 
 // A profile's settings from a merge key are its own: read, and written out
-// by a save, where the save dropped them with the merge key.
+// by a save, where the save dropped them with the merge key. Of two merge
+// keys that bring a setting the later one gives it, as PyYAML reads them.
 TEST(ConfigModel, MergeKeys) {
   const std::string text =
       "default: c\n"
@@ -131,12 +132,12 @@ TEST(ConfigModel, MergeKeys) {
   Config cfg;
   ASSERT_FALSE(UnmarshalConfig(text, cfg));
   const Profile& c = *cfg.Profiles.at("c");
-  EXPECT_EQ(c.Endpoint, "api.example:443");
+  EXPECT_EQ(c.Endpoint, "other:443");
   EXPECT_EQ(c.TokenFile, "/c");
   EXPECT_EQ(c.ParentID, "project-1");
   Config back;
   ASSERT_FALSE(UnmarshalConfig(*MarshalConfig(cfg), back));
-  EXPECT_EQ(back.Profiles.at("c")->Endpoint, "api.example:443");
+  EXPECT_EQ(back.Profiles.at("c")->Endpoint, "other:443");
   EXPECT_EQ(back.Profiles.at("c")->ParentID, "project-1");
 
   Config bad;
