@@ -244,7 +244,10 @@ class KeyCheck {
     }
     std::unordered_map<std::string_view, text::Place> keys;
     for (const auto& [key, value] : node.Members()) {
-      if (IsMergeKey(key)) {
+      // A "<<" that is a merge key is one to every reader of the files
+      // checked; any other key tagged !!merge is a key of its text to some
+      // (kubectl), and counts as one.
+      if (IsMergeKey(key) && key.IsScalar() && key.Text() == "<<") {
         path_ += "[\"<<\"]";
       } else if (key.IsScalar()) {
         text::AppendKeyStep(path_, key.Text());
@@ -272,34 +275,53 @@ struct Merge {
 };
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
+constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
 // Adds the entries of map under keys not given yet, its own first, then
-// those of what it merges.
+// those of what it merges, in the order in which they win: a later merge
+// key over an earlier one, and within a list an earlier mapping over a
+// later one, as a reader that puts each merge key's mappings (a list's in
+// reverse) before the mapping's own entries and lets a later entry win
+// reads them. A mapping merged again adds nothing: its first reach won
+// every key it gives.
 Error merge(const Node& map, int depth, Merge& m) {
   if (depth > kMaxDepth) return FaultAt(map.Mark(), "merge keys nest too deeply");
   if (!m.done.insert(map.Identity()).second) return nullptr;
-  std::vector<const Node*> merged;
-  for (const auto& member : map.Members()) {
-    const Node& key = member.first;
-    if (IsMergeKey(key)) {
-      const Node& value = member.second;
-      if (value.IsMapping()) {
-        merged.push_back(&value);
-        continue;
-      }
-      if (!value.IsSequence()) return FaultAt(value.Mark(), kMergeWhat);
-      for (const Node& item : value.Items()) {
-        if (!item.IsMapping()) return FaultAt(item.Mark(), kMergeWhat);
-        merged.push_back(&item);
-      }
+  const std::vector<Node::Member>& members = map.Members();
+  for (const auto& [key, value] : members) {
+    if (!IsMergeKey(key) || value.IsMapping()) continue;
+    if (!value.IsSequence()) return FaultAt(value.Mark(), kMergeWhat);
+    for (const Node& item : value.Items()) {
+      if (!item.IsMapping()) return FaultAt(item.Mark(), kMergeWhat);
+    }
+  }
+  if (depth == 0) {
+    // A key the mapping gives twice stays twice, for its reader to tell; a
+    // key that is no scalar is kept as it is, for the reader to refuse.
+    for (const auto& member : members) {
+      if (IsMergeKey(member.first)) continue;
+      if (member.first.IsScalar()) m.given.insert(member.first.Text());
+      m.out.push_back(member);
+    }
+  } else {
+    // In a merged mapping the later of two entries of a key wins.
+    const size_t first = m.out.size();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+      const Node& key = it->first;
+      if (IsMergeKey(key) || (key.IsScalar() && !m.given.insert(key.Text()).second)) continue;
+      m.out.push_back(*it);
+    }
+    std::reverse(m.out.begin() + static_cast<std::ptrdiff_t>(first), m.out.end());
+  }
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (!IsMergeKey(it->first)) continue;
+    const Node& value = it->second;
+    if (value.IsMapping()) {
+      TARVIX_RETURN_IF_ERROR(merge(value, depth + 1, m));
       continue;
     }
-    // A key that is no scalar is kept as it is, for the reader to refuse;
-    // so is one the mapping gives twice, which is for its reader to tell.
-    if (key.IsScalar() && !m.given.insert(key.Text()).second && depth > 0) continue;
-    m.out.push_back(member);
+    for (const Node& item : value.Items()) TARVIX_RETURN_IF_ERROR(merge(item, depth + 1, m));
   }
-  for (const Node* next : merged) TARVIX_RETURN_IF_ERROR(merge(*next, depth + 1, m));
   return nullptr;
 }
 
@@ -349,8 +371,12 @@ std::vector<Node> SharedNodes(const Node& root) {
 }
 
 bool IsMergeKey(const Node& key) {
-  return key.IsScalar() && key.Text() == "<<" && key.Tag().empty() && key.Style() == ScalarStyle::kPlain &&
-         !key.IsProgramString();
+  const std::string& tag = key.Tag();
+  if (!tag.empty() && tag == kMergeTag) return true;
+  if (!key.IsScalar() || key.Text() != std::string_view("<<") || key.IsProgramString()) return false;
+  // "<<" read by its text: plain, or in any style under the non-specific
+  // "!", which leaves a scalar to be resolved as a plain one is.
+  return tag == std::string_view("!") || (tag.empty() && key.Style() == ScalarStyle::kPlain);
 }
 
 std::optional<bool> BoolOf(const Node& node) {

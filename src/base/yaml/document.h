@@ -128,7 +128,8 @@ Result<FirstDocument> LoadFirstDocument(std::string_view text, const Limits& lim
 
 // Every mapping of root, at any depth, holds each key once: keys are the
 // same when their texts are, however they were quoted ("a" and a). Merge
-// keys are not keys of the mapping and may stand more than once. The
+// keys "<<" are not keys of the mapping and may stand more than once; a
+// key of other text tagged !!merge counts as a key of its text. The
 // first key given again is refused by its path and both places:
 // "field profiles.a: given twice (first at line 3, column 5) at line 6,
 // column 5" (text::GivenTwice). A mapping reached again through an alias is
@@ -153,17 +154,22 @@ class NodeSet {
 // place the file wrote it); each is walked once.
 std::vector<Node> SharedNodes(const Node& root);
 
-// Whether key is YAML's merge key, a plain "<<": "<<: *base" in a mapping
-// stands for the keys of base that the mapping does not give itself. A
-// quoted "<<" is a key like any other.
+// Whether key is YAML's merge key, as PyYAML takes it: a "<<" that is read
+// by its text (plain, or under the non-specific tag "!"), or a node tagged
+// !!merge. "<<: *base" in a mapping stands for the keys of base that the
+// mapping does not give itself. A quoted "<<", or one tagged !!str, is a
+// key like any other.
 bool IsMergeKey(const Node& key);
 
 // The entries of a mapping as readers that take merge keys see them: its own
-// entries in order, then those of each mapping it merges ("<<: *base", or
-// "<<: [*a, *b]", earlier ones first) under keys it has not given yet, the
-// merged mappings' own merges resolved alike. A key the mapping itself gives
-// twice stays twice, for the reader to refuse. Merging anything but a
-// mapping, or merges nested deeper than kMaxDepth, is an error at its place.
+// entries in order, then those the mappings it merges ("<<: *base", or
+// "<<: [*a, *b]") give under keys it has not given yet, in the order in
+// which they win: a later merge key over an earlier one, within a list an
+// earlier mapping over a later one, and the merged mappings' own merges
+// resolved alike; in a merged mapping that gives a key twice, the later
+// entry. A key the mapping itself gives twice stays twice, for the reader
+// to refuse. Merging anything but a mapping, or merges nested deeper than
+// kMaxDepth, is an error at its place.
 Result<std::vector<Node::Member>> MergedEntries(const Node& map);
 
 // The entries MergedEntries gives, not copied where the mapping has no

@@ -3,11 +3,14 @@
 #include "base/yaml/document.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
 
 #include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
+#include "base/yaml/testing_shapes.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -212,6 +215,9 @@ TEST(YAMLDocument, CheckUniqueKeys) {
       {"inside an aliased mapping, told once", "base: &b {k: 1, k: 2}\none: *b\n",
        "field base.k: given twice (first at line 1, column 11) at line 1, column 17"},
       {"merge keys, more than one", "a: &a {k: 1}\nb: &b {j: 1}\nc: {<<: *a, <<: *b, k: 2}\n", ""},
+      {"merge keys under tags, more than one", "a: &a {k: 1}\nc: {!!merge <<: *a, ! <<: *a, ! '<<': *a, <<: *a}\n", ""},
+      {"a key of other text tagged !!merge", "a: &a {k: 1}\nc: {!!merge m: *a, m: 2}\n",
+       "field c.m: given twice (first at line 2, column 5) at line 2, column 20"},
       {"a quoted << is a key", "c: {\"<<\": 1, '<<': 2}\n",
        "field c[\"<<\"]: given twice (first at line 1, column 5) at line 1, column 14"},
       {"a key given twice beside a merge key", "a: &a {k: 1}\nc: {<<: *a, k: 2, k: 3}\n",
@@ -225,8 +231,11 @@ TEST(YAMLDocument, CheckUniqueKeys) {
   }
 }
 
-// A mapping's entries with its merge keys resolved: its own keys win, then
-// the merged mappings in order, a merged mapping's merges after its keys.
+// A mapping's entries with its merge keys resolved as PyYAML resolves them:
+// its own keys win, then a later merge key over an earlier one, within a
+// list an earlier mapping over a later one, a merged mapping's merges after
+// its keys; in a merged mapping that gives a key twice the later entry.
+// PyYAML judges what each key reads as, and refuses where this refuses.
 TEST(YAMLDocument, MergedEntries) {
   struct Case {
     std::string name;
@@ -234,29 +243,63 @@ TEST(YAMLDocument, MergedEntries) {
     std::string want;  // key=value in order, or the error
   };
   const Case cases[] = {
-      {"no merge key", "x: {b: 1, a: 2}\n", "b=1 a=2"},
-      {"own keys win wherever they stand", "base: &b {a: 1, c: 3}\nx: {a: 0, <<: *b, d: 4}\n", "a=0 d=4 c=3"},
-      {"earlier merges win", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: [*p, *q]}\n", "a=1 b=2"},
-      {"two merge keys in order", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: *p, <<: *q}\n", "a=1 b=2"},
-      {"a merged mapping's own merges", "p: &p {a: 1}\nq: &q {<<: *p, b: 2}\nx: {<<: *q, c: 3}\n", "c=3 b=2 a=1"},
-      {"a quoted << is a key", "x: {'<<': 1}\n", "<<=1"},
-      {"a tagged << is a key", "x: {!!str <<: 1}\n", "<<=1"},
-      {"a key given twice stays for the reader to refuse", "b: &b {a: 0}\nx: {a: 1, <<: *b, a: 2}\n", "a=1 a=2"},
-      {"a merge of a scalar", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
-      {"a merge of a list with a scalar", "p: &p {a: 1}\nx: {<<: [*p, 5]}\n",
+      {"no merge key", "x: {b: v, a: w}\n", "b=v a=w"},
+      {"own keys win wherever they stand", "base: &b {a: v, c: w}\nx: {a: o, <<: *b, d: u}\n", "a=o d=u c=w"},
+      {"earlier mappings of a list win", "p: &p {a: p}\nq: &q {a: q, b: q}\nx: {<<: [*p, *q]}\n", "a=p b=q"},
+      {"a later merge key wins", "p: &p {a: p}\nq: &q {a: q, b: q}\nx: {<<: *p, <<: *q}\n", "a=q b=q"},
+      {"a later merge key wins around an own key", "p: &p {a: p, c: p}\nq: &q {a: q}\nx: {<<: *p, c: o, <<: *q}\n",
+       "c=o a=q"},
+      {"later lists of merges win, each list's first", "a: &a {k: a}\nb: &b {k: b, j: b}\nc: &c {k: c}\n"
+       "d: &d {k: d, i: d}\nx: {<<: [*a, *b], <<: [*c, *d]}\n", "k=c i=d j=b"},
+      {"a merged mapping's own merges", "p: &p {a: p}\nq: &q {<<: *p, b: q}\nx: {<<: *q, c: x}\n", "c=x b=q a=p"},
+      {"a merged mapping's merges lose to a later merge key",
+       "t: &t {k: t, j: t}\np: &p {<<: *t, i: p}\nq: &q {k: q}\nx: {<<: *p, <<: *q}\n", "k=q i=p j=t"},
+      {"a mapping merged twice", "p: &p {a: p}\nx: {<<: [{<<: *p, b: m}, *p]}\n", "b=m a=p"},
+      {"a merged mapping's later entry of a key", "p: &p {a: one, a: two}\nx: {<<: *p}\n", "a=two"},
+      {"a key tagged !!merge", "p: &p {a: p}\nx: {!!merge <<: *p, b: x}\n", "b=x a=p"},
+      {"any key tagged !!merge", "p: &p {a: p}\nx: {!!merge other: *p, b: x}\n", "b=x a=p"},
+      {"the merge tag written out", "p: &p {a: p}\nx: {!<tag:yaml.org,2002:merge> <<: *p}\n", "a=p"},
+      {"a << under the non-specific tag", "p: &p {a: p}\nq: &q {a: q, b: q}\nx: {! <<: *p, ! \"<<\": *q}\n",
+       "a=q b=q"},
+      {"a quoted << is a key", "x: {'<<': v}\n", "<<=v"},
+      {"a tagged << is a key", "x: {!!str <<: v}\n", "<<=v"},
+      {"a key given twice stays for the reader to refuse", "b: &b {a: m}\nx: {a: v, <<: *b, a: w}\n", "a=v a=w"},
+      {"a merge of a scalar", "x: {<<: v}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      {"a merge of a list with a scalar", "p: &p {a: p}\nx: {<<: [*p, v]}\n",
        "line 2, column 14: a merge key merges a mapping or a list of mappings"},
   };
+  std::vector<std::string> texts;
+  std::vector<nlohmann::json> read;
   for (const Case& c : cases) {
     auto root = LoadDocument(c.text);
     ASSERT_TRUE(root.ok()) << c.name << ": " << root.error().Message();
     auto entries = MergedEntries(*root->Find("x"));
     std::string got;
+    nlohmann::json x = nlohmann::json::object();
     if (!entries.ok()) {
       got = entries.error().Message();
+      x = nullptr;
     } else {
-      for (const auto& [key, value] : *entries) got += (got.empty() ? "" : " ") + key.Text() + "=" + value.Text();
+      for (const auto& [key, value] : *entries) {
+        got += (got.empty() ? "" : " ") + key.Text() + "=" + value.Text();
+        // A later entry of a key the mapping gives twice wins, as in a
+        // reader that does not refuse it.
+        x[key.Text()] = testing::Judged(value);
+      }
     }
     EXPECT_EQ(got, c.want) << c.name;
+    texts.push_back(c.text);
+    read.push_back(x);
+  }
+  if (!testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  const auto reads = testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (read[i].is_null()) {
+      EXPECT_FALSE(reads[i].ok) << cases[i].name << ": PyYAML reads " << reads[i].value.dump();
+      continue;
+    }
+    ASSERT_TRUE(reads[i].ok) << cases[i].name << ": " << reads[i].error;
+    EXPECT_EQ(read[i], reads[i].value["x"]) << cases[i].name;
   }
 }
 

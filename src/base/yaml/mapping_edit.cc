@@ -171,4 +171,68 @@ Node MappingEdit::Result() const {
   return Node(std::move(data), {}, false);
 }
 
+namespace {
+
+class Rebuild {
+ public:
+  explicit Rebuild(const MembersOf& members) : members_(members) {}
+
+  Node Of(const Node& use) {
+    if (use.Size() == 0 && !use.IsMapping()) return use;
+    if (const auto it = rebuilt_.find(use.Identity()); it != rebuilt_.end()) {
+      return it->second ? it->second->UsedAs(use) : use;
+    }
+    std::optional<Node> node = build(use);
+    rebuilt_.emplace(use.Identity(), node);
+    return node ? node->UsedAs(use) : use;
+  }
+
+ private:
+  // The node rebuilt; none where it stays as it is.
+  std::optional<Node> build(const Node& node) {
+    // What is read is copied from its first entry that changes on.
+    if (node.IsSequence()) {
+      const std::vector<Node>& read = node.Items();
+      std::vector<Node> items;
+      bool changed = false;
+      for (size_t i = 0; i < read.size(); ++i) {
+        Node item = Of(read[i]);
+        if (!changed && !item.Is(read[i])) {
+          changed = true;
+          items.assign(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (changed) items.push_back(std::move(item));
+      }
+      if (!changed) return std::nullopt;
+      return node.WithContent(std::move(items), {});
+    }
+    const std::vector<Node::Member>& read = node.Members();
+    std::vector<Node::Member> members;
+    bool changed = false;
+    for (size_t i = 0; i < read.size(); ++i) {
+      Node key = Of(read[i].first);
+      Node value = Of(read[i].second);
+      const bool same = key.Is(read[i].first) && value.Is(read[i].second);
+      if (!changed && !same) {
+        changed = true;
+        members.assign(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      if (changed) members.emplace_back(std::move(key), std::move(value));
+    }
+    if (auto other = members_(node, changed ? members : read)) {
+      members = std::move(*other);
+      changed = true;
+    }
+    if (!changed) return std::nullopt;
+    return node.WithContent({}, std::move(members));
+  }
+
+  const MembersOf& members_;
+  std::unordered_map<const void*, std::optional<Node>> rebuilt_;
+};
+
+}  // namespace
+
+Node RebuildMappings(const Node& root, const MembersOf& members) { return Rebuild(members).Of(root); }
+
 }  // namespace tarvix::yamldoc

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <string_view>
@@ -57,5 +58,18 @@ class MappingEdit {
   std::unordered_set<std::string> own_;
   bool changed_ = false;
 };
+
+// What the members of a mapping become, given them with the nodes below
+// them rebuilt; none keeps them as they are. map is the mapping as it was.
+using MembersOf =
+    std::function<std::optional<std::vector<Node::Member>>(const Node& map, const std::vector<Node::Member>& members)>;
+
+// root with the mappings whose members members changes rebuilt, and every
+// node that holds one of them in turn: each node once, and each of its uses
+// (through an alias or not) a use of the one rebuilt node, so that the
+// writer still writes a node the file uses again once, under its anchor, at
+// its first place in the new order. A node of the file the file uses again
+// is looked at once.
+Node RebuildMappings(const Node& root, const MembersOf& members);
 
 }  // namespace tarvix::yamldoc

@@ -79,6 +79,22 @@ size_t Node::Size() const {
   return 0;
 }
 
+Node Node::WithContent(std::vector<Node> items, std::vector<Member> members) const {
+  auto data = std::make_shared<NodeData>();
+  data->kind = data_->kind;
+  data->style = data_->style;
+  data->programString = data_->programString;
+  data->typedByText = data_->typedByText;
+  data->place = data_->place;
+  data->text = data_->text;
+  if (data_->properties) data->properties = std::make_unique<NodeData::Properties>(*data_->properties);
+  if (!items.empty() || !members.empty()) {
+    data->Entries().items = std::move(items);
+    data->Entries().members = std::move(members);
+  }
+  return Node(std::move(data), place_, alias_);
+}
+
 const Node* Node::Find(std::string_view key) const {
   for (const Member& member : Members()) {
     if (member.first.IsScalar() && member.first.Text() == key) return &member.second;

@@ -80,6 +80,13 @@ class Node {
   // none when there is none or the node is no mapping.
   const Node* Find(std::string_view key) const;
 
+  // This node used where use stands: at its place, through an alias where
+  // use is one.
+  Node UsedAs(const Node& use) const { return Node(data_, use.place_, use.alias_); }
+  // A node of its own that holds items and members in place of this one's
+  // content, and is this one in all else: its text, tag, anchor and place.
+  Node WithContent(std::vector<Node> items, std::vector<Member> members) const;
+
   // Whether both are uses of one node.
   bool Is(const Node& other) const { return data_ == other.data_; }
   const void* Identity() const { return data_.get(); }

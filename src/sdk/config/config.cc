@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,9 +50,10 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Nod
   if (!node.IsMapping()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
   // The settings a merge key brings ("<<: *base") are the profile's as much
   // as its own.
-  auto entries = yamldoc::MergedEntries(node);
+  std::vector<Node::Member> merged;
+  auto entries = yamldoc::EntriesOf(node, merged);
   if (!entries.ok()) return entries.error();
-  for (const auto& entry : *entries) {
+  for (const auto& entry : **entries) {
     const ProfileField* known = entry.first.IsScalar() ? fieldOf(entry.first.Text()) : nullptr;
     if (known == nullptr) continue;
     auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), known->key));
@@ -62,9 +66,10 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Nod
 Error parseDocument(const Node& root, Config& cfg) {
   if (root.IsNull()) return Error();
   if (!root.IsMapping()) return modelError(root, "expected a mapping at the top level");
-  auto entries = yamldoc::MergedEntries(root);
+  std::vector<Node::Member> merged;
+  auto entries = yamldoc::EntriesOf(root, merged);
   if (!entries.ok()) return entries.error();
-  for (const auto& entry : *entries) {
+  for (const auto& entry : **entries) {
     const std::string key = entry.first.IsScalar() ? entry.first.Text() : std::string();
     if (key == "default") {
       auto value = scalarText(entry.second, "default");
@@ -74,9 +79,10 @@ Error parseDocument(const Node& root, Config& cfg) {
       const Node& profiles = entry.second;
       if (profiles.IsNull()) continue;
       if (!profiles.IsMapping()) return modelError(profiles, "profiles: expected a mapping");
-      auto named = yamldoc::MergedEntries(profiles);
+      std::vector<Node::Member> mergedProfiles;
+      auto named = yamldoc::EntriesOf(profiles, mergedProfiles);
       if (!named.ok()) return named.error();
-      for (const auto& p : *named) {
+      for (const auto& p : **named) {
         if (!p.first.IsScalar()) return modelError(p.first, "profiles: expected a profile name");
         auto profile = parseProfile(p.first.Text(), p.second);
         if (!profile.ok()) return profile.error();
@@ -141,22 +147,29 @@ namespace {
 
 constexpr int kIndent = 4;
 
+// Where a member stands in the written order of a mapping whose settings
+// are keys: merge keys first, then the settings, in the order of keys, then
+// the keys the model does not know.
+ptrdiff_t rankIn(const std::vector<std::string_view>& keys, const Node& key) {
+  if (yamldoc::IsMergeKey(key)) return -1;
+  if (!key.IsScalar()) return std::ssize(keys);
+  return std::find(keys.begin(), keys.end(), key.Text()) - keys.begin();
+}
+
 // Where a new member goes among the members of its mapping: after those
-// that come before it in the written order, so that a file in that order
-// stays in it. Merge keys come first, then the keys in the order given,
-// then the keys the model does not know, in the file's order.
+// that come before it in the written order.
 yamldoc::MappingEdit::Order orderOf(const std::vector<std::string_view>& keys) {
   return [&keys](const Node& key, std::string_view name) {
-    if (yamldoc::IsMergeKey(key)) return true;
-    const auto rank = [&keys](std::string_view k) { return std::find(keys.begin(), keys.end(), k) - keys.begin(); };
-    return (key.IsScalar() ? rank(key.Text()) : std::ssize(keys)) <= rank(name);
+    return rankIn(keys, key) <= std::find(keys.begin(), keys.end(), name) - keys.begin();
   };
 }
 
 const std::vector<std::string_view>& fieldKeys() {
   static const std::vector<std::string_view> keys = [] {
     std::vector<std::string_view> out;
-    for (const ProfileField& field : ProfileFields()) out.push_back(field.key);
+    for (const ProfileField& field : ProfileFields()) {
+      if (std::string_view(field.key) != "-") out.push_back(field.key);
+    }
     return out;
   }();
   return keys;
@@ -167,7 +180,7 @@ const std::vector<std::string_view>& topKeys() {
   return keys;
 }
 
-// Profiles by name.
+// Profiles by name, after the merge keys.
 bool nameBefore(const Node& key, std::string_view name) {
   return yamldoc::IsMergeKey(key) || (key.IsScalar() && std::string_view(key.Text()) <= name);
 }
@@ -270,6 +283,129 @@ class DocumentEdit {
   yamldoc::NodeSet shared_;
 };
 
+// The document in the order a save writes it: at the top, the merge keys,
+// "default", "profiles", then the keys the model does not know; the
+// profiles by name; in each profile the merge keys, the settings in the
+// order of ProfileFields(), then the keys the model does not know. Every
+// node read as a profile is written so, wherever it stands, and so is
+// every use of it. An empty setting is left out, "default" too, where no
+// reading can tell: in a mapping that nothing else uses and that no merge
+// key brings the key to, the model reads it as unset either way.
+class WrittenOrder {
+ public:
+  explicit WrittenOrder(const Node& root) : root_(root) {}
+
+  Result<Node> Run() {
+    if (!root_.IsMapping()) return root_;
+    roles_.emplace(root_.Identity(), Role::kTop);
+    std::vector<Node::Member> merged;
+    auto top = yamldoc::EntriesOf(root_, merged);
+    if (!top.ok()) return top.error();
+    const Node* profiles = entryOf(**top, "profiles");
+    if (profiles != nullptr && profiles->IsMapping()) {
+      roles_.emplace(profiles->Identity(), Role::kProfiles);
+      std::vector<Node::Member> mergedProfiles;
+      auto named = yamldoc::EntriesOf(*profiles, mergedProfiles);
+      if (!named.ok()) return named.error();
+      for (const auto& [name, profile] : **named) {
+        if (profile.IsMapping()) roles_.emplace(profile.Identity(), Role::kProfile);
+      }
+    }
+    return yamldoc::RebuildMappings(root_, [this](const Node& map, const std::vector<Node::Member>& members) {
+      return ordered(map, members);
+    });
+  }
+
+ private:
+  enum class Role { kTop, kProfiles, kProfile };
+
+  // A member's place in the written order: by its rank, then, in the
+  // profiles, by its name; members of one place in the file's order.
+  struct Place {
+    ptrdiff_t rank;
+    std::string_view name;
+    size_t member;
+  };
+
+  static Place placeOf(Role role, const Node& key, size_t member) {
+    if (role != Role::kProfiles) return {rankIn(role == Role::kTop ? topKeys() : fieldKeys(), key), {}, member};
+    if (yamldoc::IsMergeKey(key)) return {0, {}, member};
+    return {1, key.Text(), member};
+  }
+
+  // The keys that stand for a setting: a profile's keys that the table
+  // names, and "default".
+  static bool isSetting(Role role, const Node& key) {
+    if (!key.IsScalar() || yamldoc::IsMergeKey(key)) return false;
+    if (role == Role::kProfile) return fieldOf(key.Text()) != nullptr;
+    return role == Role::kTop && key.Text() == "default";
+  }
+
+  static bool isEmpty(const Node& value) { return value.IsNull() || (value.IsScalar() && value.Text().empty()); }
+
+  // Adds node and the nodes below it to set, each once.
+  static void addBelow(const Node& node, yamldoc::NodeSet& set) {
+    if (set.Find(node)) return;
+    set.Add(node);
+    for (const Node& item : node.Items()) addBelow(item, set);
+    for (const auto& [key, value] : node.Members()) {
+      addBelow(key, set);
+      addBelow(value, set);
+    }
+  }
+
+  // Whether an own member of map under key that reads as empty may be left
+  // out without any reading telling: map stands in one place only, not
+  // below a node the document uses again either, and no merge key of it
+  // brings key.
+  bool mayLeaveOut(const Node& map, const std::vector<Node::Member>& members, std::string_view key) {
+    // Few files have an empty setting: what the document uses again is
+    // looked for at the first.
+    if (!usedAgain_) {
+      usedAgain_.emplace();
+      for (const Node& node : yamldoc::SharedNodes(root_)) addBelow(node, *usedAgain_);
+    }
+    if (usedAgain_->Find(map)) return false;
+    std::vector<Node::Member> merges;
+    for (const auto& member : members) {
+      if (yamldoc::IsMergeKey(member.first)) merges.push_back(member);
+    }
+    if (merges.empty()) return true;
+    auto brought = yamldoc::MergedEntries(Node::Mapping(std::move(merges)));
+    return brought.ok() && entryOf(*brought, key) == nullptr;
+  }
+
+  std::optional<std::vector<Node::Member>> ordered(const Node& map, const std::vector<Node::Member>& members) {
+    const auto role = roles_.find(map.Identity());
+    if (role == roles_.end()) return std::nullopt;
+    std::vector<Place>& places = places_;
+    places.clear();
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto& [key, value] = members[i];
+      if (isSetting(role->second, key) && isEmpty(value) && mayLeaveOut(map, members, key.Text())) continue;
+      places.push_back(placeOf(role->second, key, i));
+    }
+    const auto before = [](const Place& a, const Place& b) {
+      return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
+    };
+    if (places.size() == members.size() && std::is_sorted(places.begin(), places.end(), before)) return std::nullopt;
+    std::stable_sort(places.begin(), places.end(), before);
+    std::vector<Node::Member> out;
+    out.reserve(places.size());
+    for (const Place& place : places) out.push_back(members[place.member]);
+    return out;
+  }
+
+  const Node root_;
+  // The nodes the document uses in more than one place, and those below
+  // them.
+  std::optional<yamldoc::NodeSet> usedAgain_;
+  std::unordered_map<const void*, Role> roles_;
+  // The places of the members of the mapping ordered last, kept for the
+  // next.
+  std::vector<Place> places_;
+};
+
 // One profile's non-empty fields in declaration order; "{}" when it has
 // none.
 void writeProfile(yamldoc::Writer& out, const Profile& profile) {
@@ -288,7 +424,9 @@ void writeProfile(yamldoc::Writer& out, const Profile& profile) {
 }  // namespace
 
 Result<std::string> MarshalConfig(const Config& cfg) {
-  auto root = DocumentEdit(cfg).Run();
+  auto edited = DocumentEdit(cfg).Run();
+  if (!edited.ok()) return edited.error();
+  auto root = WrittenOrder(*edited).Run();
   if (!root.ok()) return root.error();
   return yamldoc::WriteDocument(*root, kIndent, kProfilesFileSizeLimit);
 }

@@ -24,9 +24,10 @@ struct Config {
   std::string Default;
   ProfilesConfig Profiles;
   // The file as read; none for a configuration of the program's own. The
-  // writer changes in it what the two fields above changed, and keeps the
-  // rest as the file wrote it: the keys the model does not know, tags,
-  // anchors, aliases and merge keys.
+  // writer changes in it what the two fields above changed, puts it in the
+  // written order, and keeps the rest as the file wrote it: the keys the
+  // model does not know, tags, scalar styles, anchors, aliases and merge
+  // keys.
   std::shared_ptr<const yamldoc::Node> Document;
 
   // The named profile, or a GetProfileError "unknown profile %q" listing the
@@ -52,12 +53,18 @@ Error UnmarshalConfig(const std::string& data, Config& cfg);
 // The document as written, four-space indentation: "default" (left out
 // when empty), then "profiles" (always, "{}" when empty) with the names
 // sorted and each profile's non-empty fields in declaration order. With a
-// Document, that document with what the model changed in it: a changed
-// setting in its place, a new one, or a new profile, where that order puts
-// it, a removed one gone; whichever use of a node the file uses again
-// (through an alias or a merge key) changes gets a node of its own, and
-// every other use reads as before. A text that is no UTF-8 is refused
-// ("write YAML: a text that is no UTF-8"). A text past
+// Document, that document with what the model changed in it, in that order
+// too: a mapping's merge keys first, the keys the model does not know after
+// the model's at their level, in the file's order, and every node read as
+// a profile ordered so wherever it stands. An empty setting the file gives
+// is left out where no reading can tell: in a mapping that stands in one
+// place only (nor below a node the file uses again), and that no merge key
+// brings the key to. A changed setting, a new one or a new profile goes
+// where the order puts it, a removed one is gone; whichever use of a node
+// the file uses again (through an alias or a merge key) changes gets a
+// node of its own, every other use reads as before, and a node is written
+// once, under its anchor where the order first puts it. A text that is no
+// UTF-8 is refused ("write YAML: a text that is no UTF-8"). A text past
 // kProfilesFileSizeLimit, which no save writes, is cut past it
 // (yamldoc::Writer::Options::sizeLimit).
 Result<std::string> MarshalConfig(const Config& cfg);

@@ -116,7 +116,8 @@ TEST(ConfigModel, KeysGivenTwice) {
 }
 
 // A profile's settings from a merge key are its own: read, and written out
-// by a save, where the save dropped them with the merge key.
+// by a save, where the save dropped them with the merge key. Of two merge
+// keys that bring a setting the later one gives it, as PyYAML reads them.
 TEST(ConfigModel, MergeKeys) {
   const std::string text =
       "default: c\n"
@@ -131,12 +132,12 @@ TEST(ConfigModel, MergeKeys) {
   Config cfg;
   ASSERT_FALSE(UnmarshalConfig(text, cfg));
   const Profile& c = *cfg.Profiles.at("c");
-  EXPECT_EQ(c.Endpoint, "api.example:443");
+  EXPECT_EQ(c.Endpoint, "other:443");
   EXPECT_EQ(c.TokenFile, "/c");
   EXPECT_EQ(c.ParentID, "project-1");
   Config back;
   ASSERT_FALSE(UnmarshalConfig(*MarshalConfig(cfg), back));
-  EXPECT_EQ(back.Profiles.at("c")->Endpoint, "api.example:443");
+  EXPECT_EQ(back.Profiles.at("c")->Endpoint, "other:443");
   EXPECT_EQ(back.Profiles.at("c")->ParentID, "project-1");
 
   Config bad;
@@ -537,11 +538,13 @@ TEST(ConfigModel, ShapesReadAndWrittenAsPyYAMLReadsThem) {
   }
 }
 
-// A file with anchors, aliases and merge keys is written back with them,
-// what the change touched written in its place: PyYAML reads the written
-// file as it read the file before with the change made, and this reader
-// reads back the settings. Whichever use of a node the file uses again
-// changes, the other uses read as before.
+// A file with anchors, aliases and merge keys is written back with them, in
+// the written order (the profiles by name, each one's settings in the
+// table's order): PyYAML reads the written file as it read the file before
+// with the change made, but for the empty settings a save leaves out, and
+// this reader reads back the settings. Whichever use of a node the file
+// uses again changes, the other uses read as before; a node the order puts
+// first somewhere else takes its anchor there.
 TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
   enum class Op { kSet, kUnset, kDelete, kCreate, kActivate };
   struct Case {
@@ -552,6 +555,7 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
     std::string key = {};    // of the setting set or unset
     std::string value = {};  // set, or the new profile's endpoint
     std::vector<std::string> kept = {};  // texts the written file holds
+    std::string whole = {};              // the written file, where given
   };
   const std::string base = "default: p\nprofiles:\n  base: &b {endpoint: api.example, parent-id: project-b}\n";
   const Case cases[] = {
@@ -576,7 +580,8 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
        {"    p:\n        parent-id: project-b\n        tenant-id: t\n"}},
       {"unset of a key a merged node merges", "default: p\nprofiles:\n  t: &t {tenant-id: t, endpoint: t.example}\n"
        "  b: &b {<<: *t, parent-id: project-b}\n  p: {<<: *b}\n", Op::kUnset, "p", "tenant-id", "",
-       {"    b: &b\n        <<: *t\n", "    p:\n        endpoint: t.example\n        parent-id: project-b\n"}},
+       {"    b: &b\n        <<: &t\n            endpoint: t.example\n            tenant-id: t\n",
+        "    p:\n        endpoint: t.example\n        parent-id: project-b\n    t: *t\n"}},
       {"unset of a key the merge does not bring", base + "  p: {<<: *b, tenant-id: t}\n", Op::kUnset, "p",
        "tenant-id", "", {"    p:\n        <<: *b\n"}},
       // A profile that is an alias of another.
@@ -615,7 +620,7 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
        {"<<:\n    default: p\ndefault: q\n"}},
       {"a profile that a merge of the profiles brings given a key",
        "default: p\ncommon: &c {shared: {endpoint: api.example}}\nprofiles:\n  <<: *c\n  p: {}\n", Op::kSet, "shared",
-       "tenant-id", "t", {"common: &c\n", "    <<: *c\n"}},
+       "tenant-id", "t", {"    <<: &c\n", "common: *c\n"}},
       {"delete of a profile that a merge of the profiles brings",
        "default: p\ncommon: &c {shared: {endpoint: api.example}, other: {}}\nprofiles:\n  <<: *c\n  p: {}\n",
        Op::kDelete, "shared", "", "", {"common: &c\n"}},
@@ -628,12 +633,57 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
       // What the model does not know, with aliases and anchors of its own.
       {"aliases of lists and mappings the model does not know",
        "default: p\nlist: &l [1, {k: &v v}]\nagain: *l\nmerged: {<<: {m: 1}, n: *v}\nprofiles:\n  p: {x: *l}\n",
-       Op::kSet, "p", "endpoint", "api.example", {"list: &l\n", "again: *l\n", "    <<:\n        m: 1\n", "x: *l\n"}},
+       Op::kSet, "p", "endpoint", "api.example", {"        x: &l\n", "list: *l\n", "again: *l\n", "    <<:\n        m: 1\n"}},
       {"tags and anchors on the same nodes",
        "default: p\nm: &m {k: !!binary aGk=}\nt: &t !!str 5\nu: *t\nprofiles:\n  p: !!map {<<: *m, tenant-id: t}\n",
        Op::kSet, "p", "parent-id", "project-p", {"t: &t !!str 5\n", "u: *t\n", "    p: !!map\n"}},
       {"an alias as a key the model does not know", "default: p\nk: &k key\nprofiles:\n  p: {*k : v}\n", Op::kSet,
-       "p", "endpoint", "api.example", {"k: &k key\n", "        *k : v\n"}},
+       "p", "endpoint", "api.example", {"        &k key: v\n", "k: *k\n"}},
+      // The written order, anchors where it puts a node first.
+      {"an unsorted file sorted",
+       "z: 1\nprofiles:\n  b: {x: 1, tenant-id: t, endpoint: b.example}\n"
+       "  a: {parent-id: project-a, <<: {token-file: /t}, y: 2}\ndefault: a\n<<: {w: 1}\n",
+       Op::kSet, "a", "tenant-id", "ta", {},
+       "<<:\n    w: 1\ndefault: a\nprofiles:\n    a:\n        <<:\n            token-file: /t\n"
+       "        parent-id: project-a\n        tenant-id: ta\n        y: 2\n    b:\n        endpoint: b.example\n"
+       "        tenant-id: t\n        x: 1\nz: 1\n"},
+      {"a profile defined later that an earlier one merges",
+       "default: a\nprofiles:\n  z: &z {endpoint: z.example}\n  a: {<<: *z, tenant-id: t}\n", Op::kSet, "a",
+       "parent-id", "project-a", {},
+       "default: a\nprofiles:\n    a:\n        <<: &z\n            endpoint: z.example\n"
+       "        parent-id: project-a\n        tenant-id: t\n    z: *z\n"},
+      {"a profile defined later that an earlier one aliases",
+       "default: a\nprofiles:\n  z: &z {endpoint: z.example}\n  a: *z\n", Op::kSet, "z", "tenant-id", "t", {},
+       "default: a\nprofiles:\n    a: &z\n        endpoint: z.example\n    z:\n        <<: *z\n"
+       "        tenant-id: t\n"},
+      {"a shared setting first written in an earlier profile",
+       "default: b\nprofiles:\n  b: {endpoint: &e api.example}\n  a: {endpoint: *e}\n", Op::kActivate, "a", "", "",
+       {}, "default: a\nprofiles:\n    a:\n        endpoint: &e api.example\n    b:\n        endpoint: *e\n"},
+      // Empty settings, left out where no reading can tell.
+      {"empty settings left out", "default: p\nprofiles:\n  p: {tenant-id: \"\", endpoint: e.example, parent-id: ~}\n"
+       "  q: {endpoint: q.example}\n", Op::kSet, "q", "tenant-id", "t", {},
+       "default: p\nprofiles:\n    p:\n        endpoint: e.example\n    q:\n        endpoint: q.example\n"
+       "        tenant-id: t\n"},
+      {"an empty setting over a merged one kept", base + "  p: {parent-id: \"\", <<: *b}\n", Op::kSet, "p",
+       "tenant-id", "t", {"    p:\n        <<: *b\n        parent-id: \"\"\n        tenant-id: t\n"}},
+      {"an empty setting of a profile used elsewhere kept",
+       "default: p\nprofiles:\n  p: &p {tenant-id: '', endpoint: e.example}\nbackup: *p\n", Op::kCreate, "new", "",
+       "new.example", {"    p: &p\n        endpoint: e.example\n        tenant-id: ''\n", "backup: *p\n"}},
+      {"an empty setting of a profile merged elsewhere kept",
+       "default: p\nprofiles:\n  p: &p {tenant-id: '', endpoint: e.example}\n  q: {<<: *p}\n", Op::kCreate, "new",
+       "", "new.example", {"    p: &p\n        endpoint: e.example\n        tenant-id: ''\n"}},
+      {"an empty setting of a profile in profiles used elsewhere kept",
+       "default: p\nprofiles: &all\n  p: {tenant-id: '', endpoint: e.example}\nbackup: *all\n", Op::kSet, "p",
+       "parent-id", "project-p", {"        tenant-id: ''\n", "backup: *all\n"}},
+      {"an empty setting of a profile a merge of the profiles brings kept",
+       "default: p\ncommon: &c {shared: {tenant-id: '', endpoint: e.example}}\nprofiles:\n  <<: *c\n  p: {}\n",
+       Op::kCreate, "new", "", "new.example", {"    <<: &c\n        shared:\n            endpoint: e.example\n"
+       "            tenant-id: ''\n"}},
+      {"an empty default left out", "default: ''\nprofiles:\n  p: {}\n", Op::kCreate, "new", "", "new.example", {},
+       "profiles:\n    new:\n        endpoint: new.example\n    p: {}\n"},
+      {"an empty default over a merged one kept", "<<: {default: p}\ndefault: ''\nprofiles:\n  p: {}\n  q: {}\n",
+       Op::kCreate, "new", "", "new.example", {},
+       "<<:\n    default: p\ndefault: ''\nprofiles:\n    new:\n        endpoint: new.example\n    p: {}\n    q: {}\n"},
   };
   std::vector<std::string> texts;
   std::vector<Config> saved;
@@ -664,6 +714,7 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
     for (const std::string& kept : c.kept) {
       EXPECT_NE(written->find(kept), std::string::npos) << c.name << "\n" << *written;
     }
+    if (!c.whole.empty()) EXPECT_EQ(*written, c.whole) << c.name;
     Config back;
     ASSERT_FALSE(UnmarshalConfig(*written, back)) << c.name << "\n" << *written;
     EXPECT_EQ(back.Default, cfg.Default) << c.name;
@@ -681,12 +732,25 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
   if (!yamldoc::testing::HavePyYAML()) {
     GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
   }
+  // A setting read as empty (PyYAML's "" or None) stands for one unset.
+  const auto settings = [](nlohmann::json read) {
+    const auto empty = [](const nlohmann::json& v) {
+      return v.is_string() && (v.get<std::string>().empty() || v.get<std::string>() == std::string("\0NoneType:None", 14));
+    };
+    if (read.contains("default") && empty(read["default"])) read.erase("default");
+    for (auto& [name, profile] : read["profiles"].items()) {
+      for (const ProfileField& field : ProfileFields()) {
+        if (profile.is_object() && profile.contains(field.key) && empty(profile[field.key])) profile.erase(field.key);
+      }
+    }
+    return read;
+  };
   const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const auto& [before, after] = std::pair(reads[2 * i], reads[2 * i + 1]);
     ASSERT_TRUE(before.ok && after.ok) << c.name << ": " << before.error << after.error << "\n" << texts[2 * i + 1];
-    nlohmann::json want = before.value;
+    nlohmann::json want = settings(before.value);
     switch (c.op) {
       case Op::kSet:
         want["profiles"][c.profile][c.key] = c.value;
@@ -704,7 +768,7 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
         want["default"] = c.profile;
         break;
     }
-    EXPECT_EQ(after.value, want) << c.name << "\n" << texts[2 * i + 1];
+    EXPECT_EQ(settings(after.value), want) << c.name << "\n" << texts[2 * i + 1];
   }
 }
 

@@ -434,6 +434,13 @@ TEST(ConfigE2E, AliasesAndMergeKeysAreSaved) {
        {"profile", "delete", "base"}, "base", "", "-", "profile \"base\" deleted\n", "  q:\n        <<: *b\n"},
       {"create", merged, {"profile", "create", "new", "--endpoint", "new.example", "--token-file", "~/tok"}, "new",
        "endpoint", "new.example", "profile \"new\" configured and activated\n", "    new:\n        endpoint: new"},
+      // The profiles by name: the large one written where the first
+      // profile that merges it stands, and aliased at its own name.
+      {"set where a profile that merges another comes first by name",
+       "default: a\nprofiles:\n  z: &z {endpoint: api.example, private-key: \"" + key +
+           "\"}\n  a: {tenant-id: tenant-e00a, <<: *z}\n",
+       {"config", "set", "parent-id", "project-e00new"}, "a", "parent-id", "project-e00new", "",
+       "    a:\n        <<: &z\n            endpoint: api.example\n"},
   };
   const bool pyyaml = yamldoc::testing::HavePyYAML();
   for (const Case& c : cases) {

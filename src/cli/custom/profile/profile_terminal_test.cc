@@ -230,8 +230,8 @@ TEST_F(ProfileTerminal, FailedListingAndInterrupt) {
   term_->press("Enter");
   ASSERT_TRUE(term_->waitForText("profile \"dev\" configured and activated"));
   EXPECT_EQ(term_->finish("failed"), 0);
-  // Each setting changed in its place in the file.
-  EXPECT_NE(home_.config().find("tenant-id: tenant-e00gamma\n        parent-id: project-e00app\n"), std::string::npos)
+  // The settings in the written order, whatever the file's order was.
+  EXPECT_NE(home_.config().find("parent-id: project-e00app\n        tenant-id: tenant-e00gamma\n"), std::string::npos)
       << home_.config();
 
   // Ctrl+C at the tenant list leaves the file as it was.
