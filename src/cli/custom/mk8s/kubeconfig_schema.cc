@@ -244,10 +244,12 @@ Result<const char*> readKind(const Node& node, Read& read) {
   return readName(read);
 }
 
-// kubectl's merge key: "<<" plain, or tagged !!merge.
+// kubectl's merge key: "<<" plain, or tagged !!merge or with the
+// non-specific tag "!", quoted or not.
 bool isMerge(const Node& key) {
   return key.IsScalar() && key.Text() == "<<" &&
-         ((key.Tag().empty() && key.Style() == yamldoc::ScalarStyle::kPlain) || key.Tag() == "tag:yaml.org,2002:merge");
+         ((key.Tag().empty() && key.Style() == yamldoc::ScalarStyle::kPlain) || key.Tag() == "!" ||
+          key.Tag() == "tag:yaml.org,2002:merge");
 }
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";

@@ -325,6 +325,10 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
       {"a merge key tagged", cluster + "!!merge <<: {server: 5}\n",
        "line 4, column 26: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
       {"a quoted merge key is a key", cluster + "'<<': {server: 5}\n", ""},
+      {"a merge key with the tag !", cluster + "! <<: {server: 5}\n",
+       "line 4, column 20: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
+      {"a quoted merge key with the tag !", cluster + "! '<<': {server: 5}\n",
+       "line 4, column 22: clusters[0].cluster.server is not a string (kubectl reads a number there)"},
       // The kind and the version.
       {"kind Pod", "apiVersion: v1\nkind: Pod\n",
        "line 2, column 7: kind \"Pod\" is not \"Config\", the only one kubectl loads"},
