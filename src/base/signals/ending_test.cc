@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,12 +273,21 @@ TEST(EndingSignalsTest, FaultsAndIgnoredSignalsKeepTheirHandling) {
   struct sigaction savedPipe {};
   ::sigaction(SIGPIPE, nullptr, &savedPipe);
   ::signal(SIGPIPE, SIG_IGN);
+  // What handles the faults before (the default, or a sanitizer's own
+  // handler in an instrumented build) handles them while a file is held.
+  const int faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
+  std::map<int, void (*)(int)> before;
+  for (int sig : faults) {
+    struct sigaction was {};
+    ::sigaction(sig, nullptr, &was);
+    before[sig] = was.sa_handler;
+  }
   {
     auto file = RemoveOnSignal("/nonexistent/never-made").value();
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) {
+    for (int sig : faults) {
       struct sigaction during {};
       ::sigaction(sig, nullptr, &during);
-      EXPECT_EQ(during.sa_handler, SIG_DFL) << strsignal(sig);
+      EXPECT_EQ(during.sa_handler, before[sig]) << strsignal(sig);
     }
     struct sigaction pipe {};
     ::sigaction(SIGPIPE, nullptr, &pipe);
