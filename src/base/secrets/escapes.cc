@@ -547,6 +547,7 @@ std::optional<Decoded> shapedAt(std::string_view text, size_t i, unsigned char i
     const EscapeRule& rule = kEscapeRules[rows.rows[k]];
     uint32_t value = 0;
     const auto end = kReaders[rows.rows[k]](text, at, breaks, value);
+    if (rule.named != 0) value = rule.named;
     if (!end || value > rule.most) continue;
     d.end = *end;
     if (rule.stands == Stands::kByte) {

@@ -177,7 +177,8 @@ enum class Stands : uint8_t {
 // stream reads each escape by its row alone; so do the forms where a text's
 // escape takes in a value's first or last bytes, the encoders an echo writes
 // a value with, and the tests and the fuzz target. A shape of no digits
-// stands for its last letter ("''" a quote).
+// stands for its last letter ("''" a quote), or for its character where
+// it names one (YAML's "\\_", a no-break space).
 // The references of HTML and XML are read by their rows' letters with as
 // many digits as they have (the rows hold those an echo writes, and that a
 // value's ends may fill), with their semicolon or without, and by their
@@ -192,6 +193,9 @@ struct EscapeRule {
   // Python writer): the stream passes over those where an echo wrapped a
   // value's escaped text.
   bool layout = false;
+  // The character a shape of no digits names, where it is not its last
+  // letter.
+  uint32_t named = 0;
 };
 inline constexpr EscapeRule kEscapeRules[] = {
     {"%HH", kPercent},
@@ -202,6 +206,20 @@ inline constexpr EscapeRule kEscapeRules[] = {
     {"\\uHHHH\\uHHHH", kBackslash, Stands::kSurrogates, 0x10ffff},
     {"\\U000HHHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
     {"\\U0010HHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
+    // YAML's names of the characters its double-quoted style escapes that
+    // JSON has no letter for: a no-break space, the next line, the line and
+    // the paragraph separators.
+    {"\\_", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0xa0},
+    {"\\N", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x85},
+    {"\\L", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2028},
+    {"\\P", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2029},
+    // YAML's names of the characters its double-quoted style escapes that
+    // JSON has no letter for: a no-break space, the next line, the line and
+    // the paragraph separators.
+    {"\\_", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0xa0},
+    {"\\N", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x85},
+    {"\\L", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2028},
+    {"\\P", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2029},
     {"''", kDoubledQuotes},
     {"&#D;", kReferences, Stands::kCodePoint, 0x10ffff},
     {"&#DD;", kReferences, Stands::kCodePoint, 0x10ffff},

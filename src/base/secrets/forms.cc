@@ -103,9 +103,14 @@ bool hasWhiteSpace(std::string_view value) {
 // byte. Where an echo wrote the value on one line, the break stands as
 // white space.
 std::pair<std::string, char> breaksMarked(std::string_view value) {
+  const auto endsAnEscape = [](char c) {
+    return std::any_of(std::begin(kEscapeRules), std::end(kEscapeRules), [&](const EscapeRule& rule) {
+      return fitsShape(rule.shape.back(), static_cast<unsigned char>(c));
+    });
+  };
   char mark = ' ';
   for (const char c : std::string_view("~_.-")) {
-    if (value.find(c) == std::string_view::npos) {
+    if (!endsAnEscape(c) && value.find(c) == std::string_view::npos) {
       mark = c;
       break;
     }

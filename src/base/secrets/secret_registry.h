@@ -61,7 +61,8 @@ class HeldForms {
   // file). The stream reads "%XX" of a URL or a form, the escapes of a JSON
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
-  // \UXXXXXXXX, \a \v \'), the character references of HTML and XML
+  // \UXXXXXXXX, \a \v \'), YAML's names of the characters JSON has no
+  // letter for (\_ \N \L \P), the character references of HTML and XML
   // ("&quot;", "&ouml;" and HTML 4's other names, "&AMP;" and the few in
   // capitals, Latin-1's and those without their semicolon too, "&#39;",
   // "&#x27;", also without it) and a quote doubled inside a quoted text

@@ -442,7 +442,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
                                            "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
                                            "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93",
-                                           "\\tSECRETQ96", "%20%09SECRETQ97", "\xc2\xa9\xc2\xae\"SECRETQ98"});
+                                           "\\tSECRETQ96", "%20%09SECRETQ97", "\xc2\xa9\xc2\xae\"SECRETQ98",
+                                           "n\xc2\xa0" "b\xc2\x85" "c\xe2\x80\xa8" "d\xe2\x80\xa9SECRETQ99"});
   struct Case {
     const char* name;
     std::string text;
@@ -533,6 +534,9 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
       // A high surrogate without its low one is no character a value holds.
+      // YAML names the characters JSON has no letter for.
+      {"YAML's named escapes", R"(m: "n\_b\Nc\Ld\PSECRETQ99")", R"(m: "**HIDDEN**")"},
+      {"another letter after a backslash", R"(m: "n\_b\Nc\Ld\QSECRETQ99")", R"(m: "n\_b\Nc\Ld\QSECRETQ99")"},
       {"a lone surrogate", R"(key\ud83dSECRETQ81)", R"(key\ud83dSECRETQ81)"},
       {"another character", R"(p\u00e5sswordSECRETQ80)", R"(p\u00e5sswordSECRETQ80)"},
       {"an escape of the wrong length", R"(pass\x2wordSECRETQ78)", R"(pass\x2wordSECRETQ78)"},
