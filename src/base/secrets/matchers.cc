@@ -156,6 +156,7 @@ std::string_view anchorOf(uint64_t key, char (&bytes)[kAnchorBytes]) {
 }  // namespace
 
 void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
+  if (anchored.last == nullptr) anchored.last = std::make_shared<Anchored::Last>();
   char bytes[kAnchorBytes];
   size_t tags = 0;
   for (const AnchoredValue& value : values) tags += value.count;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -98,6 +99,16 @@ struct HeldForms::Matchers {
     // Adds to runs the forms, in text, of the values whose anchors the
     // search found there (hits).
     void Find(std::string_view text, const std::vector<std::string>& hits, SecretRuns& runs) const;
+    // The automaton of the forms of the few values a text named last, for
+    // the next that names the same (the lines of one message, the records
+    // of one call); made with the first batch.
+    struct Last {
+      std::mutex mutex;
+      std::vector<uint32_t> named;
+      std::shared_ptr<const Matchers> matchers;
+    };
+    std::shared_ptr<Last> last;
+    static constexpr size_t kMostLast = 16;
   } anchored;
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.
