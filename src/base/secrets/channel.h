@@ -57,6 +57,18 @@ class Channel {
     indent_ = false;
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
+  PatternMatcher::State State() const { return state_; }
+  // This channel as from is, to read on from there otherwise; where from is
+  // idle, no byte it read is in a form found later, and its rings are not
+  // copied.
+  void Resume(const Channel& from) {
+    if (!from.Idle()) {
+      *this = from;
+      return;
+    }
+    state_ = from.state_;
+    indent_ = from.indent_;
+  }
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
                               SecretRuns& runs) {

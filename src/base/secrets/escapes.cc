@@ -604,6 +604,28 @@ std::string streamOf(std::string_view text, unsigned escapes, bool breaksEscaped
   return out;
 }
 
+Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes) {
+  if (const size_t fold = escapes ? 0 : yamlFoldAt(text, at)) return Decoded{{}, 0, true, at + fold};
+  if (const size_t blank = yamlBlankAt(text, at)) {
+    return Decoded{{static_cast<unsigned char>(text[at + 1])}, 1, true, at + blank};
+  }
+  return decodeAt(text, at);
+}
+
+std::string yamlStreamOf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Layout layout;
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = yamlDecodedAt(text, i);
+    for (size_t k = 0; k < d.count; ++k) {
+      if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
+    }
+    i = d.end;
+  }
+  return out;
+}
+
 std::string withoutLayout(std::string_view text) {
   std::string out;
   out.reserve(text.size());

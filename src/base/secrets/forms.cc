@@ -26,14 +26,13 @@ inline constexpr uint8_t kCutFront = 1;
 inline constexpr uint8_t kCutBack = 2;
 
 // Whether an escape of text holds a line break, as it stands or escaped
-// itself (escapedBreakAt). A backslash escaped and broken over lines by
-// YAML's fold (which ends a line with a backslash, and PyYAML begins the
-// next with one) reads the backslash it reads whole.
+// itself (escapedBreakAt). The search reads YAML's fold (which ends a line
+// with a backslash) as YAML does too: an escape its backslash begins with
+// the next line's letters breaks none.
 bool breaksAnEscape(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
-    const bool foldedBackslash = d.count == 1 && d.bytes[0] == '\\' && yamlFoldAt(text, i) != 0;
-    if (d.escaped && d.end > i + 2 && !foldedBackslash) {
+    if (d.escaped && d.end > i + 2 && yamlFoldAt(text, i) == 0) {
       for (size_t j = i + 1; j < d.end; ++j) {
         if (isLineBreak(byteAt(text, j)) || escapedBreakAt(text, j) != 0) return true;
       }
@@ -55,14 +54,17 @@ bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::st
              size_t& symbols) {
   bool spaced = false;
   char gap = 0;
+  size_t backslashes = 0;  // in a row before form[i]
   for (size_t i = 0; i < form.size();) {
-    size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i);
+    size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i, nullptr, backslashes);
     if (!escapes && form[i] == '\\') space = 0;
     if (space != 0) {
       gap = 1;
       i += space;
+      backslashes = 0;
       continue;
     }
+    backslashes = form[i] == '\\' ? backslashes + 1 : 0;
     if (bytes.empty()) {
       if (gap != 0 && (cut & kCutFront) == 0) gap = kEdgeSpace;
     } else {
@@ -90,8 +92,26 @@ bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::st
 // Whether value holds white space: as the loose reading reads it, and its
 // own line breaks, which its stream leaves out.
 bool hasWhiteSpace(std::string_view value) {
+  size_t backslashes = 0;  // in a row before value[i]
   for (size_t i = 0; i < value.size(); ++i) {
-    if (isLineBreak(byteAt(value, i)) || looseSpaceAt(value, i) != 0) return true;
+    if (isLineBreak(byteAt(value, i)) || looseSpaceAt(value, i, nullptr, backslashes) != 0) return true;
+    backslashes = value[i] == '\\' ? backslashes + 1 : 0;
+  }
+  return false;
+}
+
+// Whether an escape of value, as the stream reads it, holds layout (a
+// percent escape over an escaped line break and the blanks after it): an
+// echo that writes its white space otherwise may read otherwise.
+bool escapeHoldsLayout(std::string_view value) {
+  for (size_t i = 0; i < value.size();) {
+    const Decoded d = decodeAt(value, i);
+    if (d.escaped && std::any_of(value.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                 value.begin() + static_cast<std::ptrdiff_t>(d.end),
+                                 [](char c) { return isLayout(static_cast<unsigned char>(c)); })) {
+      return true;
+    }
+    i = d.end;
   }
   return false;
 }
@@ -140,6 +160,9 @@ class FormsOf {
   // the next line's stands for no line break; the texts to find as they
   // stand go into standing.
   void AddWrappedEscapes(std::vector<std::string>* standing);
+  // The rows the loose reading finds (Found::kFolded) that the search reads
+  // otherwise than every form held, but for their white space.
+  void AddFoldedStreams();
   // The forms above as the loose reading holds them.
   void AddLoose();
   // The forms held since first_ as the loose reading holds them, into
@@ -343,6 +366,45 @@ void FormsOf::AddWrappedEscapes(std::vector<std::string>* standing) {
   }
 }
 
+void FormsOf::AddFoldedStreams() {
+  // A row of the loose reading writes the value's white space otherwise,
+  // which may read otherwise with the value's escapes around it: "%4", an
+  // escaped line break and the blank of "%4\\r b" read as "K", where
+  // "&nbsp;" for the blank ends the percent escape. Where what the search
+  // reads of such a form but its white space (as the stream reads it, and
+  // YAML where it is folded) is none of what it reads of the forms held,
+  // the form is held as each reads it. A value's own line breaks are read
+  // by forms of their own (AddLoose).
+  if (!escapeHoldsLayout(value_) ||
+      std::any_of(value_.begin(), value_.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
+    return;
+  }
+  const auto looseBytes = [](std::string_view form, bool escapes) {
+    std::string bytes;
+    std::string gaps;
+    size_t symbols = 0;
+    looseOf(form, 0, -1, escapes, bytes, gaps, symbols);
+    return bytes;
+  };
+  std::vector<std::string> known;
+  for (size_t i = first_; i < forms_.size(); ++i) {
+    if (forms_.KindOf(i) != 0) continue;
+    for (const bool escapes : {true, false}) known.push_back(looseBytes(forms_[i], escapes));
+  }
+  const auto isKnown = [&](std::string_view read) {
+    return std::find(known.begin(), known.end(), looseBytes(read, true)) != known.end();
+  };
+  for (const Form& form : Forms()) {
+    if (form.found != Found::kFolded) continue;
+    const std::string text = form.encode(value_);
+    const std::string stream = streamOf(text);
+    const std::string yaml = yamlStreamOf(text);
+    if (isKnown(stream) || isKnown(yaml)) continue;
+    held(stream);
+    if (yaml != stream) held(yaml);
+  }
+}
+
 void FormsOf::AddLoose() {
   // Every form with white space is held for the loose reading too, so that
   // it is found whatever an echo made of it; and every form of a value with
@@ -400,6 +462,7 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   of.AddCuts();
   of.AddEncoded();
   of.AddWrappedEscapes(standing);
+  of.AddFoldedStreams();
   of.AddLoose();
   // A value that reads as too few bytes itself is not held in any form.
   return of.AsItStands();

@@ -34,6 +34,7 @@
 #include "base/secrets/loose_channel.h"
 #include "base/secrets/pattern_matcher.h"
 #include "base/secrets/search.h"
+#include "base/secrets/stream_readings.h"
 
 namespace tarvix::secrets::internal {
 
@@ -90,8 +91,7 @@ class Search {
         blocks_(m.readsBlocks),
         hits_(hits),
         text_(text),
-        exact_(rings.capacity, hits, m, text),
-        loose_(rings.capacity, hits),
+        stream_(rings.capacity, hits, m, text),
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -121,7 +121,7 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && loose_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+    return stream_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
 
@@ -354,9 +354,7 @@ class Search {
   const bool blocks_;
   std::vector<std::string>* const hits_;
   std::string_view text_;
-  Channel exact_;
-  // The stream read loosely, where a held form has white space (m_.loose).
-  LooseReadings loose_;
+  StreamReadings stream_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   Counted counted_;

@@ -319,7 +319,9 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
 // none where it has none.
 TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
+  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
+                                           "SECRETQ73 token value here", "ash tea pen red rope SECRETQ74",
+                                           R"(key%4\r beta SECRETQ76x)"});
   struct Case {
     const char* name;
     std::string text;
@@ -338,6 +340,12 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
       {"YAML's fold after the blank", "\"correct horse \\\n  battery staple \\\n  SECRETQ71\"", "\"**HIDDEN**\""},
       {"YAML's fold, then an escaped tab", "\"correct horse\\\n  \\tbattery staple SECRETQ71\"", "\"**HIDDEN**\""},
       {"YAML's fold after an escaped tab", "\"correct horse\\t\\\n  battery staple SECRETQ71\"", "\"**HIDDEN**\""},
+      // A fold after the blank before letters that make an escape with the
+      // backslash ("\\t" of "token", "\\r" of "red"), at the first gap of a
+      // value that begins with its marker and after each short word.
+      {"YAML's fold after the blank, at the first gap", "\"SECRETQ73 \\\n  token value here\"", "\"**HIDDEN**\""},
+      {"YAML's fold after the blank, after each short word",
+       "\"ash \\\n  tea \\\n  pen \\\n  red \\\n  rope \\\n  SECRETQ74\"", "\"**HIDDEN**\""},
       // A JSON text inside another: the inner one's escapes of white space
       // stand in the stream.
       {"wrapped inside JSON inside JSON",
@@ -345,6 +353,20 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
       {"no-break spaces inside JSON inside JSON",
        R"({"i": "{\"v\": \"correct\\u00a0horse\\u00A0battery\\tstaple SECRETQ71\"}"})",
        R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
+      // Three levels deep, each backslash of the inner level's escape written
+      // twice (Python's json.dumps three times).
+      {"tabs inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\thorse\\\\tbattery\\\\tstaple\\\\tSECRETQ71\\\"\"")", R"("\"\\\"**HIDDEN**\\\"\"")"},
+      {"wrapped inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\n  horse\\\\n  battery\\\\n  staple\\\\n  SECRETQ71\\\"\"")",
+       R"("\"\\\"**HIDDEN**\\\"\"")"},
+      {"no-break spaces inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\u00a0horse\\\\u00a0battery\\\\u00a0staple\\\\u00a0SECRETQ71\\\"\"")",
+       R"("\"\\\"**HIDDEN**\\\"\"")"},
+      // An echo's no-break space for the blank that the value's own escape
+      // takes in ("%4", an escaped line break and the blank before "b" read
+      // as "K") ends that escape.
+      {"&nbsp; for a blank inside the value's own escape", R"(v key%4\r&nbsp;beta SECRETQ76x w)", "v **HIDDEN** w"},
       {"a blank doubled", "refused: correct  horse battery staple SECRETQ71.", "refused: **HIDDEN**."},
       {"every blank doubled", "correct  horse  battery  staple  SECRETQ71", "**HIDDEN**"},
       {"a blank tripled", "correct horse   battery staple SECRETQ71", "**HIDDEN**"},
@@ -930,6 +952,70 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
   // A value's anchor alone is none of its forms.
   if (many) EXPECT_TRUE(registry.Find("XY " + cores[0] + " " + cores[2] + " YZ").empty());
  }
+}
+
+// The pieces of a text in YAML's double-quoted style in ASCII: each escape
+// ("\u043F", "\xE9", "\_") and each character.
+std::vector<std::string> yamlPieces(std::string_view quoted) {
+  std::vector<std::string> pieces;
+  for (size_t i = 0; i < quoted.size();) {
+    size_t n = 1;
+    if (quoted[i] == '\\') n = quoted[i + 1] == 'x' ? 4 : quoted[i + 1] == 'u' ? 6 : quoted[i + 1] == 'U' ? 10 : 2;
+    pieces.emplace_back(quoted.substr(i, n));
+    i += n;
+  }
+  return pieces;
+}
+
+// Every row of the table of forms, for a value of each script (one without
+// blanks too) and one that begins with its marker, in a JSON text and in a
+// YAML document; and YAML's fold at each gap a writer folds a double-quoted
+// scalar at, alone: before a blank, escaped on the next line (PyYAML's
+// style), after it (YAML's own examples), and after an escape (PyYAML in
+// ASCII, the next line going on with what follows). The value is hidden
+// whole, and the text around it stays.
+TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
+  const std::string values[] = {"correct horse battery staple SECRETQ71", "пароль секрет ключ SECRETQ93x",
+                                "密码 秘密 令牌 SECRETQ94x", "SECRETQ95x ash tea pen red rope",
+                                "café crème brûlée SECRETQ96x", "парольсекрет\xc2\xa0SECRETQ97x"};
+  struct Place {
+    std::string_view before;
+    std::string_view after;
+  };
+  const Place places[] = {{R"({"error":{"message":"invalid value \")", R"(\" for field"}})"},
+                          {"error:\n  message: \"", "\"\n  code: 3\n"}};
+  for (const std::string& value : values) {
+    SecretRegistry registry;
+    registry.Add(value);
+    const auto expectHidden = [&](const std::string& text, const std::string& what) {
+      for (const Place& place : places) {
+        const std::string before(place.before);
+        const std::string after(place.after);
+        EXPECT_EQ(registry.Hide(before + text + after), before + "**HIDDEN**" + after)
+            << value << ", " << what << ": " << text;
+      }
+    };
+    for (const internal::Form& form : internal::Forms()) expectHidden(form.encode(value), std::string(form.name));
+    const std::vector<std::string> pieces = yamlPieces(encodedAs("YAML's double-quoted style in ASCII", value));
+    // The pieces with fold before the one at `at`.
+    const auto foldedAt = [&](std::string_view fold, size_t at) {
+      std::string text;
+      for (size_t k = 0; k < pieces.size(); ++k) text += (k == at ? std::string(fold) : "") + pieces[k];
+      return text;
+    };
+    size_t gaps = 0;
+    for (size_t k = 1; k + 1 < pieces.size(); ++k) {
+      if (pieces[k] == " ") {
+        expectHidden(foldedAt("\\\n  \\", k), "folded before the blank " + std::to_string(k));
+        expectHidden(foldedAt("\\\n  ", k + 1), "folded after the blank " + std::to_string(k));
+        ++gaps;
+      } else if (pieces[k - 1].size() > 1) {
+        expectHidden(foldedAt("\\\n    ", k), "folded after the escape before " + std::to_string(k));
+        ++gaps;
+      }
+    }
+    EXPECT_GE(gaps, 3u) << value;
+  }
 }
 
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
