@@ -542,10 +542,11 @@ constexpr Form kForms[] = {
      true},
     {"JSON, wrapped at its blanks", [](std::string_view v) { return jsonOf(wrappedAtBlanks(v, "\n"), kJsonPlain); },
      Found::kFolded},
-    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded},
-    {"YAML's double-quoted fold after its blanks", yamlFoldedAfterBlanksOf, Found::kFolded},
+    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded, nullptr, false, true},
+    {"YAML's double-quoted fold after its blanks", yamlFoldedAfterBlanksOf, Found::kFolded, nullptr, false, true},
     // PyYAML's narrowest width.
-    {"YAML's double-quoted style in ASCII, folded", [](std::string_view v) { return yamlAsciiOf(v, 5); }, Found::kFolded},
+    {"YAML's double-quoted style in ASCII, folded", [](std::string_view v) { return yamlAsciiOf(v, 5); }, Found::kFolded,
+     nullptr, false, true},
     // The white space of a JSON text one, two and three levels inside
     // another written otherwise: the loose reading reads each level's.
     {"JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 1, false); }, Found::kFolded},

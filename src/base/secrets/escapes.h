@@ -252,14 +252,17 @@ struct EscapeRule {
   // value's escaped text.
   bool layout = false;
   // The character a shape of no digits names, where it is not its last
-  // letter.
-  uint32_t named = 0;
+  // letter; -1 for none.
+  int32_t named = -1;
 };
 inline constexpr EscapeRule kEscapeRules[] = {
     {"%HH", kPercent},
     {"\\C", kBackslash, Stands::kByte, 0xff, true},
     {"\\xHH", kBackslash, Stands::kByte, 0xff, true},
     {"\\OOO", kBackslash, Stands::kByte, 0xff, true},
+    // A NUL without the octal digits after it that C, Python and YAML read
+    // it by.
+    {"\\0", kBackslash, Stands::kByte, 0xff, false, 0},
     {"\\uHHHH", kBackslash, Stands::kCodePoint, 0xffff, true},
     {"\\uHHHH\\uHHHH", kBackslash, Stands::kSurrogates, 0x10ffff},
     {"\\U000HHHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
@@ -440,8 +443,8 @@ inline bool beginsEscape(unsigned char c) { return kEscapesBegun[c] != 0; }
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes);
 
 // What YAML reads at text[at] of a double-quoted scalar after a fold: a
-// fold as nothing, an escaped blank or tab as itself, and else what the
-// stream reads. With escapes, a backslash that ends a line is no fold but
+// fold as nothing, an escaped blank or tab as itself, its NUL, and else
+// what the stream reads. With escapes, a backslash that ends a line is no fold but
 // an echo that wrapped the escape it begins, which the stream reads.
 Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes = false);
 

@@ -26,13 +26,16 @@ inline constexpr uint8_t kCutFront = 1;
 inline constexpr uint8_t kCutBack = 2;
 
 // Whether an escape of text holds a line break, as it stands or escaped
-// itself (escapedBreakAt). The search reads YAML's fold (which ends a line
-// with a backslash) as YAML does too: an escape its backslash begins with
-// the next line's letters breaks none.
-bool breaksAnEscape(std::string_view text) {
+// itself (escapedBreakAt). A backslash escaped and broken over lines by
+// YAML's fold (which ends a line with a backslash, and PyYAML begins the
+// next with one) reads the backslash it reads whole; and where the echo
+// folds as YAML does (yamlFolds), the search reads every fold so, and an
+// escape its backslash makes with the next line's letters breaks none.
+bool breaksAnEscape(std::string_view text, bool yamlFolds) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
-    if (d.escaped && d.end > i + 2 && yamlFoldAt(text, i) == 0) {
+    const bool folded = yamlFoldAt(text, i) != 0 && (yamlFolds || (d.count == 1 && d.bytes[0] == '\\'));
+    if (d.escaped && d.end > i + 2 && !folded) {
       for (size_t j = i + 1; j < d.end; ++j) {
         if (isLineBreak(byteAt(text, j)) || escapedBreakAt(text, j) != 0) return true;
       }
@@ -356,7 +359,7 @@ void FormsOf::AddWrappedEscapes(std::vector<std::string>* standing) {
   for (const Form& form : Forms()) {
     if (form.found != Found::kFolded) continue;
     const std::string wrapped = form.encode(value_);
-    if (!breaksAnEscape(wrapped)) continue;
+    if (!breaksAnEscape(wrapped, form.foldsAsYaml)) continue;
     // Where that escape is the value's last bytes, the stream reads less of
     // them than the text holds: the text is found as it stands too.
     held(streamOf(wrapped));

@@ -65,7 +65,7 @@ void Search::Run(SecretRuns& runs) {
       stream_.Read(d.bytes[k], i, d.end, runs, loose);
       readBase64(d.bytes[k], i, d.end);
     }
-    stream_.Advance(d.end, runs);
+    stream_.Advance(d.end);
     if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
     i = d.end;
   }

@@ -35,13 +35,7 @@ namespace tarvix::secrets::internal {
 class StreamReadings {
  public:
   StreamReadings(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
-      : m_(m),
-        text_(text),
-        readings_([&]<size_t... k>(std::index_sequence<k...>) {
-          return std::array<Reading, kMostReadings>{((void)k, Reading(capacity, hits, m, text))...};
-        }(std::make_index_sequence<kMostReadings>{})) {
-    for (size_t k = 0; k < kMostReadings; ++k) order_[k] = k;
-  }
+      : m_(m), text_(text), capacity_(capacity), hits_(hits), stream_(capacity, hits, m, text) {}
 
   // A byte of the text that is itself, at i.
   void Plain(unsigned char c, size_t i, SecretRuns& runs) {
@@ -54,7 +48,7 @@ class StreamReadings {
         stream.loose.Passed();
       }
     }
-    Advance(i + 1, runs);
+    Advance(i + 1);
   }
   // A byte of the stream that an escape of the text at [begin, end) gives
   // (Advance follows the escape); without loose, the loose reading passes
@@ -69,20 +63,44 @@ class StreamReadings {
   }
   // The readings of YAML's folds read the text up to `to`, where the
   // stream's has read it.
-  void Advance(size_t to, SecretRuns& runs) {
-    if (live_ == 1) return;
-    for (size_t r = 1; r < live_; ++r) {
-      while (readings_[order_[r]].at < to) stepFork(order_[r], runs);
+  void Advance(size_t to) {
+    if (live_ == 0) return;
+    for (size_t r = 0; r < live_; ++r) {
+      while (forks_[order_[r]].at < to) stepFork(order_[r]);
     }
     retire(to);
   }
   // Bytes the search passed over where every reading is idle.
   void Passed() { stream().loose.Passed(); }
+  // The text ends; the forms the forks found join runs, each ending where
+  // an escape the stream reads begins rather than inside it: where the
+  // stream reads the backslash a fork read as the end of a form with the
+  // text's next one (the backslashes of a run of them paired one way and
+  // the other, where an echo wrapped a line inside it), the text after the
+  // form holds that backslash.
   void End(SecretRuns& runs) {
-    Advance(text_.size(), runs);
-    for (size_t r = 0; r < live_; ++r) readings_[order_[r]].loose.End();
+    Advance(text_.size());
+    stream().loose.End();
+    for (size_t r = 0; r < live_; ++r) {
+      forks_[order_[r]].loose.End();
+      flush(forks_[order_[r]]);
+    }
+    std::sort(forkRuns_.begin(), forkRuns_.end(), [](const ForkRun& a, const ForkRun& b) {
+      return a.from != b.from ? a.from < b.from : a.end < b.end;
+    });
+    size_t from = std::string_view::npos;
+    size_t escape = 0;  // where the stream's escape that ends at or after at begins
+    size_t at = 0;
+    for (const ForkRun& run : forkRuns_) {
+      if (run.from != from) from = escape = at = run.from;
+      while (at < run.end) {
+        escape = at;
+        at = decodeAt(text_, at).end;
+      }
+      runs.emplace_back(run.begin, at > run.end && escape > run.begin ? escape : run.end);
+    }
   }
-  bool Idle() const { return live_ == 1 && readings_[0].Idle(); }
+  bool Idle() const { return live_ == 0 && stream_.Idle(); }
 
   // YAML's fold of the text from its backslash at `at` to foldEnd, before
   // the stream's reading reads the escape there: a reading of it as YAML
@@ -97,12 +115,12 @@ class StreamReadings {
   bool Fold(size_t at, size_t foldEnd) {
     if (m_.loose && foldEnd + 1 < text_.size() && text_[foldEnd] == '\\') {
       if (isBlank(byteAt(text_, foldEnd + 1))) return true;
-      if (stream().loose.SpaceAt(text_, foldEnd) != 0) return false;
+      // The letters of the escape of white space stand in the stream as in
+      // the text only where no escape begins among them.
+      if (!beginsEscape(byteAt(text_, foldEnd + 1)) && stream().loose.SpaceAt(text_, foldEnd) != 0) return false;
     }
-    if (live_ == kMostReadings || readAlike(at, foldEnd)) return false;
-    Reading& fork = readings_[order_[live_++]];
-    fork.Resume(stream());
-    fork.at = foldEnd;
+    if (live_ == kMostForks) return false;
+    forkOf(newFork(), stream(), foldEnd, at);
     return false;
   }
 
@@ -111,6 +129,10 @@ class StreamReadings {
     Reading(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
         : exact(capacity, hits, m, text), loose(capacity, hits) {}
     bool Idle() const { return exact.Idle() && loose.Idle(); }
+    // Whether it finds what other finds from where both are on.
+    bool SameAs(const Reading& other) const {
+      return exact.State() == other.exact.State() && loose.SameAs(other.loose);
+    }
     void Resume(const Reading& from) {
       exact.Resume(from.exact);
       loose.Resume(from.loose);
@@ -118,46 +140,73 @@ class StreamReadings {
     }
     Channel exact;
     LooseChannel loose;
-    // A fork's: where it reads the text next, and the line breaks it read
-    // last.
+    // A fork's: where it reads the text next, the line breaks it read last,
+    // the fold where it, or the fork it forked from, forked from the stream's
+    // reading, and the forms it found.
     size_t at = 0;
     Layout layout;
+    size_t from = 0;
+    SecretRuns runs;
   };
+  // A form a fork found, and the place of the fold where it forked from the
+  // stream's reading: the stream reads the text escape by escape from there.
+  struct ForkRun {
+    size_t begin;
+    size_t end;
+    size_t from;
+  };
+  // The forms reading found go to forkRuns_.
+  void flush(Reading& reading) {
+    for (const auto& [begin, end] : reading.runs) forkRuns_.push_back({begin, end, reading.from});
+    reading.runs.clear();
+  }
+  // reading, a fork of another as it is, reads on from at; the stream's
+  // reading read the text from `from` on.
+  void forkOf(Reading& reading, const Reading& of, size_t at, size_t from) {
+    reading.Resume(of);
+    reading.at = at;
+    reading.from = from;
+    reading.runs.clear();
+  }
 
-  // The stream's reading is the first always.
-  Reading& stream() { return readings_[0]; }
+  Reading& stream() { return stream_; }
+  // A reading for a fork, made the first time one is needed: most texts
+  // hold no fold.
+  Reading& newFork() {
+    if (live_ == forks_.size()) {
+      // The forks stand where they are while more come.
+      if (forks_.empty()) forks_.reserve(kMostForks);
+      forks_.emplace_back(capacity_, hits_, m_, text_);
+      order_[live_] = live_;
+    }
+    return forks_[order_[live_++]];
+  }
 
-  // The fork readings_[index] reads what stands at its place: a fold as
+  // The fork forks_[index] reads what stands at its place: a fold as
   // YAML reads it, and a fork of its own as the stream reads it; else
   // what YAML reads.
-  void stepFork(size_t index, SecretRuns& runs) {
-    Reading& fork = readings_[index];
+  void stepFork(size_t index) {
+    Reading& fork = forks_[index];
     const size_t at = fork.at;
     if (const size_t fold = yamlFoldAt(text_, at)) {
-      // Where both read alike, the stream's reading alone is kept.
-      if (readAlike(at, at + fold)) {
-        read(fork, decodeAt(text_, at), runs);
-        return;
-      }
-      if (live_ < kMostReadings) {
-        Reading& other = readings_[order_[live_++]];
-        other.Resume(fork);
-        other.at = at;
-        read(other, decodeAt(text_, at), runs);
+      if (live_ < kMostForks) {
+        Reading& other = newFork();
+        forkOf(other, fork, at, fork.from);
+        read(other, yamlDecodedAt(text_, at, true));
       }
       fork.at = at + fold;
       return;
     }
-    read(fork, yamlDecodedAt(text_, at, true), runs);
+    read(fork, yamlDecodedAt(text_, at, true));
   }
-  void read(Reading& reading, const Decoded& d, SecretRuns& runs) {
+  void read(Reading& reading, const Decoded& d) {
     for (size_t k = 0; k < d.count; ++k) {
       if (reading.layout.LeavesOut(d, d.bytes[k])) {
         if (m_.loose && isLineBreak(d.bytes[k])) reading.loose.Break(reading.at, d.end);
         continue;
       }
-      reading.exact.Step(m_.forms, d.bytes[k], reading.at, d.end, runs);
-      if (m_.loose) reading.loose.Read(m_, d.bytes[k], reading.at, d.end, runs);
+      reading.exact.Step(m_.forms, d.bytes[k], reading.at, d.end, reading.runs);
+      if (m_.loose) reading.loose.Read(m_, d.bytes[k], reading.at, d.end, reading.runs);
     }
     reading.at = d.end;
   }
@@ -166,70 +215,33 @@ class StreamReadings {
   // are idle, and those in the state of a reading before them. Where the
   // stream's reading is idle, it takes in their white space.
   void retire(size_t at) {
-    for (size_t r = live_; r-- > 1;) {
-      Reading& fork = readings_[order_[r]];
+    for (size_t r = live_; r-- > 0;) {
+      Reading& fork = forks_[order_[r]];
       if (fork.at != at) continue;
-      const bool same = fork.Idle() || std::any_of(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(r), [&](size_t o) {
-        const Reading& other = readings_[o];
-        return (o == order_[0] || other.at == at) && other.exact.State() == fork.exact.State() &&
-               other.loose.SameAs(fork.loose);
-      });
+      const bool same = fork.Idle() || stream_.SameAs(fork) ||
+                        std::any_of(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(r), [&](size_t o) {
+                          return forks_[o].at == at && forks_[o].SameAs(fork);
+                        });
       if (!same) continue;
-      if (stream().Idle()) stream().loose.JoinGap(fork.loose);
+      if (stream_.Idle()) stream_.loose.JoinGap(fork.loose);
+      flush(fork);
       std::swap(order_[r], order_[--live_]);
     }
   }
 
-  // Whether the stream and YAML read the text from the fold at `at` on as
-  // the same bytes up to a place where both are, or as far as a few escapes
-  // go: the fork would find only what the stream's reading finds, a byte
-  // apart ("\\\\" broken over lines before "\\\\\\"", the backslash of one
-  // or of the other), and is not made. A long run of backslashes is read so
-  // far only, so that a fold costs the same however long it is.
-  bool readAlike(size_t at, size_t foldEnd) const {
-    std::string stream;
-    std::string yaml;
-    size_t s = at;
-    size_t y = foldEnd;
-    Layout streamLayout;
-    Layout yamlLayout;
-    // The bytes of d a reading does not leave out, and a mark for each line
-    // break, which is a gap of the loose reading.
-    const auto append = [](std::string& to, const Decoded& d, Layout& layout) {
-      for (size_t k = 0; k < d.count; ++k) {
-        if (!layout.LeavesOut(d, d.bytes[k])) {
-          to += static_cast<char>(d.bytes[k]);
-        } else if (isLineBreak(d.bytes[k])) {
-          to += '\n';
-        }
-      }
-    };
-    for (int steps = 0; steps < kAlikeSteps && (s != y || stream.size() != yaml.size()); ++steps) {
-      if (s <= y && s < text_.size()) {
-        const Decoded d = decodeAt(text_, s);
-        append(stream, d, streamLayout);
-        s = d.end;
-      } else if (y < text_.size()) {
-        const Decoded d = yamlDecodedAt(text_, y, true);
-        append(yaml, d, yamlLayout);
-        y = d.end;
-      } else {
-        break;
-      }
-      if (!std::string_view(stream).starts_with(yaml) && !std::string_view(yaml).starts_with(stream)) return false;
-    }
-    return s != y || stream == yaml;
-  }
-  static constexpr int kAlikeSteps = 32;
-
   const HeldForms::Matchers& m_;
   std::string_view text_;
-  // The stream's reading and the forks of YAML's folds beside it: those
-  // live are readings_[order_[0 ... live_)), the stream's first.
-  static constexpr size_t kMostReadings = 8;
-  std::array<Reading, kMostReadings> readings_;
-  std::array<size_t, kMostReadings> order_{};
-  size_t live_ = 1;
+  const size_t capacity_;
+  std::vector<std::string>* const hits_;
+  // The stream's reading, and the forks of YAML's folds beside it: those
+  // live are forks_[order_[0 ... live_)).
+  Reading stream_;
+  static constexpr size_t kMostForks = 15;
+  std::vector<Reading> forks_;
+  std::array<size_t, kMostForks> order_{};
+  size_t live_ = 0;
+  // What the forks found.
+  std::vector<ForkRun> forkRuns_;
 };
 
 }  // namespace tarvix::secrets::internal
