@@ -109,6 +109,8 @@ inline constexpr auto kLooseBegun = [] {
   for (const LooseSpace& space : kLooseSpaces) {
     begun[static_cast<unsigned char>(space.bytes[0])] |= space.bytes.size() == 1 ? kLooseBlank : kLooseLonger;
   }
+  // looseSpaceAt reads a no-break space by its bytes.
+  if (begun[0xc2] != kLooseLonger) throw "the no-break space is the one space 0xc2 begins";
   for (const LooseSpace& space : kLooseSpaces) {
     for (const LooseSpace& other : kLooseSpaces) {
       if (&space != &other && other.bytes.starts_with(space.bytes)) throw "a space begins another";
@@ -125,7 +127,13 @@ inline bool standsAfter(const LooseSpace& space, size_t before) {
 // whether it is a line break. No space begins another, so the stream read
 // byte by byte finds the same.
 inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = nullptr, size_t before = 0) {
-  if (kLooseBegun[static_cast<unsigned char>(bytes[i])] == 0) return 0;
+  const auto c = static_cast<unsigned char>(bytes[i]);
+  const uint8_t begun = kLooseBegun[c];
+  if (begun == 0) return 0;
+  if (lineBreak != nullptr) *lineBreak = false;
+  // Most white space: a blank or a tab, or a no-break space.
+  if (begun == kLooseBlank) return 1;
+  if (c == 0xc2) return i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0xa0 ? 2 : 0;
   for (const LooseSpace& space : kLooseSpaces) {
     if (bytes.substr(i, space.bytes.size()) == space.bytes && standsAfter(space, before)) {
       if (lineBreak != nullptr) *lineBreak = space.lineBreak;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/anchor_gate.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
@@ -56,7 +57,10 @@ class LooseChannel {
  public:
   // With hits, the bytes of each tag that ends (an anchor found, read
   // loosely) go there too.
-  LooseChannel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
+  // With gate, where an automaton of anchors is searched, the channel is
+  // idle again soon after where none may begin (see Channel::mayGoOn).
+  LooseChannel(size_t capacity, std::vector<std::string>* hits, const AnchorGate* gate = nullptr)
+      : hits_(hits), gate_(gate), mask_(capacity - 1) {}
 
   // A line break the stream leaves out, at [begin, end) between the bytes
   // read. Bytes waiting for the rest of white space wait across it: an echo
@@ -246,6 +250,7 @@ class LooseChannel {
     gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
     begins_[read_++ & mask_] = begin;
     const HeldForms::Matchers& m = *m_;
+    if (gate_ != nullptr && m.forms.DepthOf(state_) != 0 && m.forms.DepthOf(state_) < 4 && !mayGoOn()) return;
     // Every tag is an anchor of kAnchorBytes bytes.
     if (hits_ != nullptr && m.forms.Tagged(state_)) {
       std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
@@ -285,6 +290,21 @@ class LooseChannel {
     });
   }
 
+  // The same as Channel::mayGoOn.
+  [[gnu::noinline]] bool mayGoOn() {
+    const PatternMatcher& forms = m_->forms;
+    const size_t depth = forms.DepthOf(state_);
+    for (size_t k = depth; k > 0; --k) {
+      const PatternMatcher::State s = k == depth ? state_ : forms.SuffixOf(state_, k);
+      if (s != PatternMatcher::kStart && gate_->MayBegin(begins_[(read_ - k) & mask_])) {
+        state_ = s;
+        return true;
+      }
+    }
+    state_ = PatternMatcher::kStart;
+    return false;
+  }
+
   static constexpr size_t kChecked = 128;
 
   const HeldForms::Matchers* m_ = nullptr;
@@ -310,6 +330,7 @@ class LooseChannel {
   bool tail_ = false;
   size_t tailBegin_ = 0;
   std::vector<std::string>* hits_;
+  const AnchorGate* gate_;
   std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
   std::vector<size_t> begins_;  // where each byte read begins
   // Where the gap before each byte read begins, where it begins with a

@@ -91,7 +91,8 @@ class Search {
         blocks_(m.readsBlocks),
         hits_(hits),
         text_(text),
-        stream_(rings.capacity, hits, m, text),
+        gate_(m, text),
+        stream_(rings.capacity, hits, m, text, m.anchors ? &gate_ : nullptr),
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -258,6 +259,9 @@ class Search {
   template <bool kLoose>
   [[gnu::always_inline]] bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
     if (i + 1 >= size) return true;
+    // The anchors' seven bytes tell where thousands of them begin with
+    // nearly every few letters.
+    if (m_.anchors) return gate_.MayBegin(i);
     const uint32_t next = m_.plain[bytes[i + 1]];
     if (next == 0 || (next & kBreak)) return true;
     if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
@@ -354,6 +358,7 @@ class Search {
   const bool blocks_;
   std::vector<std::string>* const hits_;
   std::string_view text_;
+  AnchorGate gate_;
   StreamReadings stream_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;

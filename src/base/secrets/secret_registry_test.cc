@@ -1191,48 +1191,80 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
   EXPECT_EQ(registry.Hide("a " + text + " b"), "a **HIDDEN** b");
 }
 
-// Values of short words and blanks (no run of letters and digits long
-// enough for an anchor) are held in a batch by the words of a window of
-// them: found in every form of the table, wrapped and with their white
-// space written otherwise, just where they are found held alone; a text
-// that only shares their words, or the window's, holds none.
+// Values of short words (no run of letters and digits long enough for an
+// anchor) are held in a batch by the words of a window of them, whatever
+// joins the words: single blanks (doubled now and then), runs of blanks and
+// tabs, a no-break space, line breaks (a word list) or "-". They are found
+// in every form of the table, wrapped and with their white space written
+// otherwise, just where they are found held alone; a text that only shares
+// their words, or the window's, holds none.
 TEST(SecretRegistry, FindsValuesOfWordsHeldInABatchWhereTheyAreFoundAlone) {
-  std::mt19937 random(41);
-  const std::vector<std::string_view> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"};
-  std::vector<std::string> values;
-  for (int i = 0; i < 24; ++i) {
-    std::string value;
-    while (value.size() < 300) value += std::string(value.empty() ? "" : i % 5 == 0 ? "  " : " ") +
-                                        std::string(words[std::uniform_int_distribution<size_t>(0, 7)(random)]);
-    ASSERT_FALSE(internal::anchorIn(value).has_value()) << value;
-    ASSERT_TRUE(internal::spacedAnchorIn(value).has_value()) << value;
-    values.push_back(value);
-  }
-  SecretRegistry batch;
-  batch.AddMany(values);
-  SecretRegistry alone;
-  alone.AddAll(values);
-  const std::string before = "{\"message\":\"refused \\\"";
-  const std::string after = "\\\" here\"}";
-  size_t found = 0;
-  for (size_t v = 0; v < values.size(); v += 4) {
-    for (const internal::Form& form : internal::Forms()) {
-      std::string text = before + form.encode(values[v]) + after;
-      SCOPED_TRACE(std::string(form.name) + ": " + text);
-      EXPECT_EQ(batch.Find(text), alone.Find(text));
-      found += !alone.Find(text).empty();
-      // Wrapped, a blank doubled, trimmed, on one line with HTML's spaces.
-      for (size_t at = 20; at < text.size(); at += 37) text.insert(at, "\n    ");
-      EXPECT_EQ(batch.Find(text), alone.Find(text));
+  // Words of two to five letters, some that make an escape with a
+  // backslash before them.
+  const std::vector<std::string_view> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima",
+                                               "mike",  "ash",   "tea",   "red",  "ox",   "by"};
+  struct Shape {
+    const char* name;
+    std::vector<std::string_view> joiners;  // one drawn between each two words
+  };
+  const Shape shapes[] = {
+      {"single blanks", {" ", " ", " ", " ", "  "}},
+      {"runs of blanks and tabs", {"\t", " \t", "\t  ", "\t\t", "  \t "}},
+      {"no-break spaces", {"\xc2\xa0"}},
+      {"line breaks", {"\n"}},
+      {"dashes", {"-"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::mt19937 random(41);
+    const auto draw = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<std::string> values;
+    for (int i = 0; i < 24; ++i) {
+      std::string value;
+      while (value.size() < 300) {
+        if (!value.empty()) value += shape.joiners[draw(shape.joiners.size())];
+        value += words[draw(words.size())];
+      }
+      ASSERT_FALSE(internal::anchorIn(value).has_value()) << value;
+      ASSERT_TRUE(internal::spacedAnchorIn(value).has_value()) << value;
+      values.push_back(value);
     }
-    std::string spaced = values[v];
-    for (size_t at = spaced.find(' '); at != std::string::npos; at = spaced.find(' ', at + 7)) spaced.insert(at, "&nbsp;");
-    EXPECT_EQ(batch.Hide("x " + spaced + " y"), "x **HIDDEN** y");
-    EXPECT_EQ(alone.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+    SecretRegistry batch;
+    batch.AddMany(values);
+    SecretRegistry alone;
+    alone.AddAll(values);
+    const std::string before = "{\"message\":\"refused \\\"";
+    const std::string after = "\\\" here\"}";
+    size_t found = 0;
+    size_t tried = 0;
+    for (size_t v = 0; v < values.size(); v += 4) {
+      for (const internal::Form& form : internal::Forms()) {
+        std::string text = before + form.encode(values[v]) + after;
+        SCOPED_TRACE(std::string(form.name) + ": " + text);
+        EXPECT_EQ(batch.Find(text), alone.Find(text));
+        found += !alone.Find(text).empty();
+        ++tried;
+        // Wrapped, a blank doubled, trimmed, on one line with HTML's spaces.
+        for (size_t at = 20; at < text.size(); at += 37) text.insert(at, "\n    ");
+        EXPECT_EQ(batch.Find(text), alone.Find(text));
+      }
+      // Its white space written as HTML's no-break space now and then.
+      std::string spaced = values[v];
+      for (size_t at = spaced.find_first_of(" \t\n"); at != std::string::npos; at = spaced.find_first_of(" \t\n", at + 7)) {
+        spaced.insert(at, "&nbsp;");
+      }
+      EXPECT_EQ(batch.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+      EXPECT_EQ(alone.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+    }
+    EXPECT_GT(found, tried * 3 / 4);
+    for (const std::string_view joiner : shape.joiners) {
+      std::string shared;
+      for (const std::string_view word : {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike", "alpha", "bravo"}) {
+        shared += std::string(shared.empty() ? "" : joiner) + std::string(word);
+      }
+      EXPECT_EQ(batch.Hide(shared), shared);
+    }
   }
-  EXPECT_GT(found, 150u);
-  const std::string shared = "alpha bravo delta echo golf kilo lima mike alpha bravo delta echo golf";
-  EXPECT_EQ(batch.Hide(shared), shared);
 }
 
 // The batches of a listing's pages come on one thread while others search

@@ -34,8 +34,10 @@ namespace tarvix::secrets::internal {
 // held for it, loose.
 class StreamReadings {
  public:
-  StreamReadings(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
-      : m_(m), text_(text), capacity_(capacity), hits_(hits), stream_(capacity, hits, m, text) {}
+  // With gate, where an automaton of anchors is searched (AnchorGate).
+  StreamReadings(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text,
+                 const AnchorGate* gate)
+      : m_(m), text_(text), capacity_(capacity), hits_(hits), gate_(gate), stream_(capacity, hits, m, text, gate) {}
 
   // A byte of the text that is itself, at i.
   void Plain(unsigned char c, size_t i, SecretRuns& runs) {
@@ -126,8 +128,9 @@ class StreamReadings {
 
  private:
   struct Reading {
-    Reading(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
-        : exact(capacity, hits, m, text), loose(capacity, hits) {}
+    Reading(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text,
+            const AnchorGate* gate)
+        : exact(capacity, hits, m, text, gate), loose(capacity, hits, gate) {}
     bool Idle() const { return exact.Idle() && loose.Idle(); }
     // Whether it finds what other finds from where both are on.
     bool SameAs(const Reading& other) const {
@@ -176,7 +179,7 @@ class StreamReadings {
     if (live_ == forks_.size()) {
       // The forks stand where they are while more come.
       if (forks_.empty()) forks_.reserve(kMostForks);
-      forks_.emplace_back(capacity_, hits_, m_, text_);
+      forks_.emplace_back(capacity_, hits_, m_, text_, gate_);
       order_[live_] = live_;
     }
     return forks_[order_[live_++]];
@@ -233,6 +236,7 @@ class StreamReadings {
   std::string_view text_;
   const size_t capacity_;
   std::vector<std::string>* const hits_;
+  const AnchorGate* const gate_;
   // The stream's reading, and the forks of YAML's folds beside it: those
   // live are forks_[order_[0 ... live_)).
   Reading stream_;
