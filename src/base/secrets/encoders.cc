@@ -519,7 +519,8 @@ constexpr Form kForms[] = {
     {"Python's ascii() beside the text's escapes", pythonOf, Found::kEachHeld, latin1Of},
     // PyYAML's default: the stream reads its \xXX of a code point as a byte
     // and its names as characters.
-    {"YAML's double-quoted style in ASCII", [](std::string_view v) { return yamlAsciiOf(v); }, Found::kHeld},
+    {"YAML's double-quoted style in ASCII", [](std::string_view v) { return yamlAsciiOf(v); }, Found::kHeld, nullptr,
+     false, true},
     {"JSON, slashes escaped", [](std::string_view v) { return jsonOf(v, kJsonSlash); }, Found::kReadBack},
     {"JSON in ASCII, slashes escaped",
      [](std::string_view v) { return jsonOf(v, kJsonAscii | kJsonSlash | kJsonUpper); }, Found::kReadBack},

@@ -317,7 +317,19 @@ void FormsOf::AddEncoded() {
     if (form.found != Found::kHeld && form.found != Found::kEachHeld) continue;
     if (keepsAll(row, bytes)) continue;
     if (form.found == Found::kHeld) {
-      held(form.held != nullptr ? form.held(value_) : streamOf(form.encode(value_)));
+      if (form.held != nullptr) {
+        held(form.held(value_));
+        continue;
+      }
+      const std::string text = form.encode(value_);
+      const std::string stream = streamOf(text);
+      held(stream);
+      // After a fold the search reads the rest as YAML does (its NUL before
+      // digits): the form as YAML reads it is found past a fold wherever
+      // what stands before the fold reads alike.
+      if (form.foldsAsYaml) {
+        if (std::string yaml = yamlStreamOf(text); yaml != stream) held(yaml);
+      }
       continue;
     }
     for (size_t i = first_, end = forms_.size(); i < end; ++i) addEachHeld(form, i);

@@ -51,7 +51,8 @@ struct Form {
   // text after it, as another byte.
   bool keepsEscapes = false;
   // The echo breaks lines as YAML's double-quoted style folds them, which
-  // the search reads as YAML does (stream_readings.h).
+  // the search reads as YAML does (stream_readings.h); a kHeld row is held
+  // as YAML reads it too.
   bool foldsAsYaml = false;
 };
 

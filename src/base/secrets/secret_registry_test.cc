@@ -977,7 +977,9 @@ std::vector<std::string> yamlPieces(std::string_view quoted) {
 TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
   const std::string values[] = {"correct horse battery staple SECRETQ71", "пароль секрет ключ SECRETQ93x",
                                 "密码 秘密 令牌 SECRETQ94x", "SECRETQ95x ash tea pen red rope",
-                                "café crème brûlée SECRETQ96x", "парольсекрет\xc2\xa0SECRETQ97x"};
+                                "café crème brûlée SECRETQ96x", "парольсекрет\xc2\xa0SECRETQ97x",
+                                // YAML's NUL before digits, which C reads as an octal escape.
+                                std::string("key\0" "2024 and SECRETQ90x", 23)};
   struct Place {
     std::string_view before;
     std::string_view after;
