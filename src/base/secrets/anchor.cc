@@ -205,7 +205,9 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
   }
   // A window begins at a free byte with kEscapeReach free ones before it
   // and kAnchorBytes from it on joined, with kEscapeReach after those; of
-  // those with the most bytes that join words, the last.
+  // those with the fewest bytes that join words (one at least), the last:
+  // the more letters its first bytes hold, the fewer places of a text of
+  // words they stand at.
   std::optional<SpacedPlace> best;
   for (size_t k = kEscapeReach; k + kAnchorBytes + kEscapeReach <= free.size(); ++k) {
     bool whole = true;
@@ -213,7 +215,7 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
     if (!whole) continue;
     const SpacedAnchor window{free[k].at, free[k + kAnchorBytes - 1].at + 1};
     const size_t blanks = window.end - window.begin - kAnchorBytes;
-    if (blanks > 0 && (!best || blanks >= best->blanks)) best = SpacedPlace{window, blanks};
+    if (blanks > 0 && (!best || blanks <= best->blanks)) best = SpacedPlace{window, blanks};
   }
   return best;
 }

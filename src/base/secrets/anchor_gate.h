@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/byte_kinds.h"
@@ -27,7 +28,13 @@ class AnchorGate {
   // reading reads its anchors), are an anchor's; and where an escape stands
   // among them, which the stream reads otherwise.
   bool MayBegin(size_t p) const {
-    if (p < from_ || p >= to_) work(p);
+    if (p - from_ < to_ - from_) return (bits_ >> (p - from_)) & 1;
+    // The search asks about two places at once: where its readings are and
+    // where it reads ahead; the places worked out before are kept too.
+    std::swap(from_, otherFrom_);
+    std::swap(to_, otherTo_);
+    std::swap(bits_, otherBits_);
+    if (p - from_ >= to_ - from_) work(p);
     return (bits_ >> (p - from_)) & 1;
   }
 
@@ -127,6 +134,9 @@ class AnchorGate {
   mutable size_t from_ = 0;
   mutable size_t to_ = 0;
   mutable uint64_t bits_ = 0;
+  mutable size_t otherFrom_ = 0;
+  mutable size_t otherTo_ = 0;
+  mutable uint64_t otherBits_ = 0;
 };
 
 }  // namespace tarvix::secrets::internal
