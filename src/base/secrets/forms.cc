@@ -7,6 +7,7 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,28 @@ bool breaksAnEscape(std::string_view text, bool yamlFolds) {
   return false;
 }
 
+// The white space that form[i] on begins where marks (the value's own line
+// breaks) stand between its bytes, the marks taken in ("\\" before a line
+// break and "n" after it): the loose reading waits across a line break for
+// the rest of white space. 0 for none.
+size_t spaceAcrossMarks(std::string_view form, size_t i, int mark, size_t backslashes) {
+  if (kLooseBegun[byteAt(form, i)] != kLooseLonger) return 0;
+  std::string joined;
+  std::array<size_t, kLongestLooseSpace> ends{};  // where each byte of joined ends in form
+  bool marked = false;
+  for (size_t j = i; j < form.size() && joined.size() < kLongestLooseSpace; ++j) {
+    if (byteAt(form, j) == mark) {
+      marked = marked || !joined.empty();
+      continue;
+    }
+    joined += form[j];
+    ends[joined.size() - 1] = j + 1;
+  }
+  if (!marked) return 0;
+  const size_t n = looseSpaceAt(joined, 0, nullptr, backslashes);
+  return n == 0 ? 0 : ends[n - 1] - i;
+}
+
 // form as the loose reading holds it (loose_channel.h): its bytes but its
 // white space (looseSpaceAt, and the byte mark, -1 for none) into bytes,
 // and into gaps what stands before each of those and after the last, a
@@ -60,6 +83,7 @@ bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::st
   size_t backslashes = 0;  // in a row before form[i]
   for (size_t i = 0; i < form.size();) {
     size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i, nullptr, backslashes);
+    if (space == 0 && escapes && mark >= 0) space = spaceAcrossMarks(form, i, mark, backslashes);
     if (!escapes && form[i] == '\\') space = 0;
     if (space != 0) {
       gap = 1;

@@ -979,7 +979,10 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
                                 "密码 秘密 令牌 SECRETQ94x", "SECRETQ95x ash tea pen red rope",
                                 "café crème brûlée SECRETQ96x", "парольсекрет\xc2\xa0SECRETQ97x",
                                 // YAML's NUL before digits, which C reads as an octal escape.
-                                std::string("key\0" "2024 and SECRETQ90x", 23)};
+                                std::string("key\0" "2024 and SECRETQ90x", 23),
+                                // A line that a backslash goes on with, the next beginning with
+                                // the letter of an escape.
+                                "docker run \\\nnode app SECRETQ89x"};
   struct Place {
     std::string_view before;
     std::string_view after;
