@@ -465,7 +465,11 @@ void FormsOf::AddLoose() {
     of.AddEncoded();
     of.AddWrappedEscapes(nullptr);
     of.loosenInto(forms_, spaced, static_cast<unsigned char>(mark));
-    return;
+    // Where an escape of the value holds its line break ("\\", a line
+    // break, "\\"), the stream reads the two as one escape and no white
+    // space stands there: its forms as the stream reads them are read
+    // loosely too.
+    if (!escapeHoldsLayout(value_)) return;
   }
   loosenInto(forms_, spaced, -1);
 }

@@ -982,7 +982,10 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
                                 std::string("key\0" "2024 and SECRETQ90x", 23),
                                 // A line that a backslash goes on with, the next beginning with
                                 // the letter of an escape.
-                                "docker run \\\nnode app SECRETQ89x"};
+                                "docker run \\\nnode app SECRETQ89x",
+                                // A backslash on each side of a line break, which the stream
+                                // reads as one escape.
+                                "dir\\ \\\n\\share SECRETQ88x"};
   struct Place {
     std::string_view before;
     std::string_view after;
