@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr, runs, lines, escapes, blanks, readings, pages; default
-# all; see there).
+# search, stderr, runs, lines, escapes, blanks, readings, pages, words;
+# default all; see there).
 # search runs over log-like text, stderr over text like the CLI's own stderr
 # with --debug and the transport's trace on (log records, trace lines of long
 # identifiers and source paths, error reports) with 1 and 10 held values, and
@@ -14,7 +14,10 @@
 # compared, every byte, and wide with the groups of base64 asked for
 # and each read), on each shape (bench/README.md keeps what each way saves,
 # and what each part of them does); pages holds a listing's marked values page after page, what page k
-# costs to hold. bench/held_secrets_cli.sh measures the same through the CLI. Prints
+# costs to hold; words holds 10,000 values of short words joined by each
+# shape of white space and by "-", and searches texts dense in no-break
+# spaces, YAML-fold-like lines and short words between line breaks with
+# those of single blanks held. bench/held_secrets_cli.sh measures the same through the CLI. Prints
 # the program's time and peak memory per case, then the instructions of each
 # case's measured work under callgrind (--toggle-collect), by name, and per
 # byte (or value, or flag).

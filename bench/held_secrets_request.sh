@@ -4,12 +4,17 @@
 # fake cloud on loopback where the document's payload holds 1,000, 10,000
 # or 20,000 entries, each a key and a value of 300-700 bytes (the registry
 # holds both: the fields are marked sensitive): base64 characters, short
-# words (two to six letters) and blanks, or words drawn from eight short
-# ones. The peak resident size of the whole run (/usr/bin/time) and its CPU
-# seconds, the median of the runs, then the same with --debug, where the
-# request's log record, which holds every value, is searched too.
+# words (two to six letters) and blanks, words drawn from eight short ones,
+# and short words joined otherwise: by runs of two to four blanks and
+# tabs with a tab among them, by a
+# no-break space, by line breaks (a word list, one a line) and by "-" (as
+# diceware joins them). The peak resident size of the whole run
+# (/usr/bin/time) and its CPU seconds, the median of the runs, then the
+# same with --debug, where the request's log record, which holds every
+# value, is searched too.
 #
-#   bench/held_secrets_request.sh [runs] [shape...]   (default 3; base64 words eight-words)
+#   bench/held_secrets_request.sh [runs] [shape...]
+#     (default 3; base64 words eight-words blanks-and-tabs no-break-spaces lines dashes)
 #   TARVIX_BIN=/other/tarvix bench/held_secrets_request.sh   (another build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +22,7 @@ bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 runs=${1:-3}
 shapes=("${@:2}")
-[ ${#shapes[@]} -gt 0 ] || shapes=(base64 words eight-words)
+[ ${#shapes[@]} -gt 0 ] || shapes=(base64 words eight-words blanks-and-tabs no-break-spaces lines dashes)
 # shellcheck source=bench/fakecloud.sh
 source "$root/bench/fakecloud.sh"
 
@@ -29,15 +34,25 @@ def b64(n):
     return base64.b64encode(rng.randbytes(n * 3 // 4 + 3)).decode()[:n]
 letters = "abcdefghijklmnopqrstuvwxyz"
 eight = ["alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"]
-def words(n, pick):
+def words(n, pick, join=lambda: " "):
     out = pick()
     while len(out) < n:
-        out += " " + pick()
+        out += join() + pick()
     return out
+def short():
+    return "".join(rng.choice(letters) for _ in range(rng.randint(2, 6)))
+def tabbed():
+    run = [rng.choice(" \t") for _ in range(rng.randint(1, 3))] + ["\t"]
+    rng.shuffle(run)
+    return "".join(run)
 values = {
     "base64": lambda n: b64(n),
-    "words": lambda n: words(n, lambda: "".join(rng.choice(letters) for _ in range(rng.randint(2, 6)))),
+    "words": lambda n: words(n, short),
     "eight-words": lambda n: words(n, lambda: rng.choice(eight)),
+    "blanks-and-tabs": lambda n: words(n, short, tabbed),
+    "no-break-spaces": lambda n: words(n, short, lambda: "\u00a0"),
+    "lines": lambda n: words(n, short, lambda: "\n"),
+    "dashes": lambda n: words(n, short, lambda: "-"),
 }
 for shape, value in values.items():
     for entries in (1000, 10000, 20000):

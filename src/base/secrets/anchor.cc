@@ -152,8 +152,18 @@ std::optional<Place> anchorFrom(std::string_view value, size_t start) {
   return best;
 }
 
+}  // namespace
+
+size_t joinerAt(std::string_view value, size_t i) {
+  const auto b = byteAt(value, i);
+  if (isLayout(b) || b == '-') return 1;
+  return b == 0xc2 && i + 1 < value.size() && byteAt(value, i + 1) == 0xa0 ? 2 : 0;
+}
+
+namespace {
+
 // The spaced anchor of value[start, end) by the rules of spacedAnchorIn,
-// and the blanks in it.
+// and the bytes that join its words.
 struct SpacedPlace {
   SpacedAnchor window;
   size_t blanks;
@@ -163,7 +173,7 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
   const std::array<uint8_t, 256>& table = kinds();
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(value.data());
   // The free letters and digits in order, where each stands, and whether a
-  // byte other than a blank stands between it and the one before.
+  // byte that joins no words stands between it and the one before.
   struct Free {
     size_t at;
     bool joined;
@@ -178,8 +188,15 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
       joined = true;
       continue;
     }
-    // Only blanks join free bytes into a window.
-    if (bytes[i] != ' ') joined = false;
+    // White space and "-" join free bytes into a window; a no-break space
+    // is two bytes.
+    const size_t joiner = joinerAt(value, i);
+    if (joiner == 0) joined = false;
+    if (joiner == 2) {
+      ++i;
+      sinceEscape = std::min(sinceEscape + 2, kEscapeReach);
+      continue;
+    }
     if (kind == kEscape) {
       sinceEscape = 0;
     } else if (kind != kLayout && sinceEscape < kEscapeReach) {
@@ -188,7 +205,9 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
   }
   // A window begins at a free byte with kEscapeReach free ones before it
   // and kAnchorBytes from it on joined, with kEscapeReach after those; of
-  // those with the most blanks, the last.
+  // those with the fewest bytes that join words (one at least), the last:
+  // the more letters its first bytes hold, the fewer places of a text of
+  // words they stand at.
   std::optional<SpacedPlace> best;
   for (size_t k = kEscapeReach; k + kAnchorBytes + kEscapeReach <= free.size(); ++k) {
     bool whole = true;
@@ -196,7 +215,7 @@ std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start
     if (!whole) continue;
     const SpacedAnchor window{free[k].at, free[k + kAnchorBytes - 1].at + 1};
     const size_t blanks = window.end - window.begin - kAnchorBytes;
-    if (blanks > 0 && (!best || blanks >= best->blanks)) best = SpacedPlace{window, blanks};
+    if (blanks > 0 && (!best || blanks <= best->blanks)) best = SpacedPlace{window, blanks};
   }
   return best;
 }

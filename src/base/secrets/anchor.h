@@ -20,16 +20,23 @@ inline constexpr size_t kAnchorBytes = 7;
 std::optional<size_t> anchorIn(std::string_view value);
 
 // Of a value of words (runs of letters and digits too short for an anchor,
-// between blanks), a window [begin, end) of kAnchorBytes letters and digits
-// and the blanks between them that no escape of the value reaches, away
-// from its ends. Every form keeps its letters and digits and writes its
-// blanks as they stand, as a form's "+" or as white space the loose reading
-// reads: so one of the window's first kAnchorBytes bytes, those with "+"
-// for blanks, and its letters and digits read loosely stands in every form.
+// joined by white space or "-"), a window [begin, end) of kAnchorBytes
+// letters and digits and what joins them that no escape of the value
+// reaches, away from its ends. Every form keeps its letters, digits and
+// "-" and writes its white space as it stands (its line breaks left out by
+// the stream), its blanks as a form's "+", a no-break space as the one
+// byte of Python's \xa0, or white space the loose reading reads: so the
+// window's first kAnchorBytes bytes as the stream reads them, with "+" for
+// blanks, with that byte for no-break spaces, or its bytes but its white
+// space read loosely stand in every form.
 struct SpacedAnchor {
   size_t begin;
   size_t end;
 };
 std::optional<SpacedAnchor> spacedAnchorIn(std::string_view value);
+
+// The bytes that join words at value[i]: white space (a no-break space is
+// two) or "-"; 0 for none.
+size_t joinerAt(std::string_view value, size_t i);
 
 }  // namespace tarvix::secrets::internal

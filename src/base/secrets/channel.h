@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/anchor_gate.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
@@ -36,9 +37,12 @@ class Channel {
   // Its rings are made when a form first begins in it: in most texts none
   // does in most channels, and a text of one line pays for what it uses.
   Channel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
-  // The channel reads the stream of text, with the forms of m.
-  Channel(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
-      : hits_(hits), mask_(capacity - 1), checks_(&m), text_(text) {}
+  // The channel reads the stream of text, with the forms of m; with gate,
+  // where an automaton of anchors is searched, it is idle again soon after
+  // where none may begin (mayGoOn).
+  Channel(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text,
+          const AnchorGate* gate = nullptr)
+      : hits_(hits), mask_(capacity - 1), checks_(&m), text_(text), gate_(gate) {}
 
   // Reads byte, which the text gives at [begin, end), into runs when a form
   // ends with it.
@@ -57,6 +61,18 @@ class Channel {
     indent_ = false;
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
+  PatternMatcher::State State() const { return state_; }
+  // This channel as from is, to read on from there otherwise; where from is
+  // idle, no byte it read is in a form found later, and its rings are not
+  // copied.
+  void Resume(const Channel& from) {
+    if (!from.Idle()) {
+      *this = from;
+      return;
+    }
+    state_ = from.state_;
+    indent_ = from.indent_;
+  }
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
                               SecretRuns& runs) {
@@ -66,6 +82,7 @@ class Channel {
     }
     if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
+    if (gate_ != nullptr && forms.DepthOf(state_) != 0 && forms.DepthOf(state_) < 4 && !mayGoOn(forms)) return;
     if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(beginOf(read_ - length), end);
     if (checks_ != nullptr && forms.Apart(state_)) checkApart(runs, end);
     // Every tag is an anchor of kAnchorBytes bytes.
@@ -96,6 +113,24 @@ class Channel {
     });
     if (found > 0) runs.emplace_back(from, end);
   }
+  // An automaton of anchors (growing) holds the prefixes of thousands of
+  // them, so that the bytes of a text of words end with one nearly
+  // everywhere: the state is that of the longest of those that begins
+  // where an anchor may (AnchorGate), kStart where none does, so that the
+  // channel is idle again soon after where no anchor stands. Whether it is
+  // not.
+  [[gnu::noinline]] bool mayGoOn(const PatternMatcher& forms) {
+    const size_t depth = forms.DepthOf(state_);
+    for (size_t k = depth; k > 0; --k) {
+      const PatternMatcher::State s = k == depth ? state_ : forms.SuffixOf(state_, k);
+      if (s != PatternMatcher::kStart && gate_->MayBegin(beginOf(read_ - k))) {
+        state_ = s;
+        return true;
+      }
+    }
+    state_ = PatternMatcher::kStart;
+    return false;
+  }
   // Where the read-th byte read begins, and the byte.
   size_t beginOf(size_t read) const { return begins_[read & mask_]; }
   unsigned char byteOf(size_t read) const { return bytes_[read & mask_]; }
@@ -111,6 +146,7 @@ class Channel {
   // held apart are checked against it.
   const HeldForms::Matchers* checks_ = nullptr;
   std::string_view text_;
+  const AnchorGate* gate_ = nullptr;
 };
 
 }  // namespace tarvix::secrets::internal

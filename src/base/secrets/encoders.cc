@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/html/references.h"
 #include "base/secrets/escapes.h"
@@ -264,6 +265,113 @@ std::string yamlFoldedOf(std::string_view value) {
   return out;
 }
 
+// value in YAML's double-quoted style in ASCII, as PyYAML writes it by
+// default (its write_double_quoted, without allow_unicode): a quote and a
+// backslash escaped, the characters it names by a letter so ("\\t",
+// "\\_" for a no-break space), every other outside printable ASCII as
+// \xXX, \uXXXX or \UXXXXXXXX by its code point, in capitals (a byte that
+// begins no character by itself). With a width, folded where a line grows
+// longer, as PyYAML folds it: at a blank, the line ending in a backslash and
+// the next beginning with the blank escaped, and after an escape, the next
+// line beginning with what follows it.
+std::string yamlAsciiOf(std::string_view value, size_t width = 0) {
+  static constexpr std::pair<uint32_t, char> kNamed[] = {
+      {0, '0'},    {0x07, 'a'}, {0x08, 'b'},   {0x09, 't'},    {0x0a, 'n'},   {0x0b, 'v'},   {0x0c, 'f'},  {0x0d, 'r'},
+      {0x1b, 'e'}, {'"', '"'},  {'\\', '\\'}, {0x85, 'N'}, {0xa0, '_'}, {0x2028, 'L'}, {0x2029, 'P'}};
+  constexpr std::string_view kIndent = "\n  ";
+  std::vector<std::pair<int32_t, size_t>> chars;  // code point (-1 for a lone byte) and place
+  for (size_t i = 0; i < value.size();) {
+    const auto [cp, length] = utf8At(value, i);
+    chars.emplace_back(cp, i);
+    i += length;
+  }
+  chars.emplace_back(-2, value.size());
+  std::string out;
+  size_t column = 1;  // after the quote
+  size_t start = 0;   // the first character not written
+  for (size_t end = 0; end < chars.size(); ++end) {
+    const int32_t cp = chars[end].first;
+    const bool last = end + 1 == chars.size();
+    if (last || cp < 0x20 || cp > 0x7e || cp == '"' || cp == '\\' || cp == 0xfeff) {
+      if (start < end) {
+        out.append(value.substr(chars[start].second, chars[end].second - chars[start].second));
+        column += end - start;
+        start = end;
+      }
+      if (!last) {
+        const size_t before = out.size();
+        const auto named = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                        [&](const auto& n) { return cp >= 0 && n.first == static_cast<uint32_t>(cp); });
+        if (named != std::end(kNamed)) {
+          out += '\\';
+          out += named->second;
+        } else if (cp < 0) {
+          out += escapeOf(ruled("\\xHH"), byteAt(value, chars[end].second), true);
+        } else if (cp <= 0xff) {
+          out += escapeOf(ruled("\\xHH"), static_cast<uint32_t>(cp), true);
+        } else if (cp <= 0xffff) {
+          out += escapeOf(ruled("\\uHHHH"), static_cast<uint32_t>(cp), true);
+        } else {
+          out += bigEscapeOf(static_cast<uint32_t>(cp));
+        }
+        column += out.size() - before;
+        start = end + 1;
+      }
+    }
+    const size_t characters = chars.size() - 1;
+    if (width != 0 && end > 0 && end + 1 < characters && (cp == ' ' || start >= end) &&
+        static_cast<std::ptrdiff_t>(column + end) - static_cast<std::ptrdiff_t>(start) > static_cast<std::ptrdiff_t>(width)) {
+      if (start < end) {
+        out.append(value.substr(chars[start].second, chars[end].second - chars[start].second));
+        start = end;
+      }
+      out += '\\';
+      out += kIndent;
+      column = kIndent.size() - 1;
+      if (chars[start].first == ' ') {
+        out += '\\';
+        ++column;
+      }
+    }
+  }
+  return out;
+}
+
+// value in YAML's double-quoted style as its own examples fold it: JSON's
+// escapes, and a line broken after a blank, ending in a backslash, at every
+// blank between two others that are no blanks (the fold leaves out the
+// next line's indentation, and a blank after it with it).
+std::string yamlFoldedAfterBlanksOf(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size();) {
+    const size_t length = text::DecodeRune(value.substr(i)).size;
+    out += jsonOf(value.substr(i, length), kJsonPlain);
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && !isLayout(byteAt(value, i - 1)) &&
+        !isLayout(byteAt(value, i + 1))) {
+      out += "\\\n  ";
+    }
+    i += length;
+  }
+  return out;
+}
+
+// value with its blanks between others written as blank, quoted by levels
+// JSON writers one inside another, the first in ASCII with ascii (as
+// Python's json.dumps writes a no-break space).
+std::string jsonLevelsOf(std::string_view value, std::string_view blank, int levels, bool ascii) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && !isLayout(byteAt(value, i - 1)) &&
+        !isLayout(byteAt(value, i + 1))) {
+      out += blank;
+    } else {
+      out += value[i];
+    }
+  }
+  for (int level = 0; level < levels; ++level) out = jsonOf(out, level == 0 && ascii ? kJsonAscii : kJsonPlain);
+  return out;
+}
+
 // value with each blank written as with; with indentation, those that
 // indent a line too.
 std::string blanksAs(std::string_view value, std::string_view with, bool indentation) {
@@ -356,7 +464,8 @@ std::string latin1Of(std::string_view bytes) {
 
 // Each form an echo writes a value in. The held ones come first, in the
 // order their patterns are held; Python's code points in the other forms
-// after them, as its patterns are each of theirs.
+// after them, as its patterns are each of theirs, and PyYAML's after those,
+// whose code points below U+0100 the stream reads as Python's.
 constexpr Form kForms[] = {
     {"as it stands", [](std::string_view v) { return std::string(v); }, Found::kHeld, nullptr, true},
     {"percent-encoded", [](std::string_view v) { return percentOf(v, kPercentEvery); }, Found::kHeld},
@@ -391,6 +500,8 @@ constexpr Form kForms[] = {
      [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
     {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
      Found::kHeld},
+    {"JSON in ASCII inside JSON inside JSON",
+     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonAscii), kJsonPlain), kJsonPlain); }, Found::kHeld},
     // SQL's quoting of a JSON text, and of the value itself: the value's
     // own doubled quotes stand, its other escapes read.
     {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), '\'', ruled("''")); },
@@ -406,6 +517,10 @@ constexpr Form kForms[] = {
     // The same code points in each other form: where an escape of the text
     // takes in the value's first or last bytes, and the forms inside it.
     {"Python's ascii() beside the text's escapes", pythonOf, Found::kEachHeld, latin1Of},
+    // PyYAML's default: the stream reads its \xXX of a code point as a byte
+    // and its names as characters.
+    {"YAML's double-quoted style in ASCII", [](std::string_view v) { return yamlAsciiOf(v); }, Found::kHeld, nullptr,
+     false, true},
     {"JSON, slashes escaped", [](std::string_view v) { return jsonOf(v, kJsonSlash); }, Found::kReadBack},
     {"JSON in ASCII, slashes escaped",
      [](std::string_view v) { return jsonOf(v, kJsonAscii | kJsonSlash | kJsonUpper); }, Found::kReadBack},
@@ -428,7 +543,28 @@ constexpr Form kForms[] = {
      true},
     {"JSON, wrapped at its blanks", [](std::string_view v) { return jsonOf(wrappedAtBlanks(v, "\n"), kJsonPlain); },
      Found::kFolded},
-    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded},
+    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded, nullptr, false, true},
+    {"YAML's double-quoted fold after its blanks", yamlFoldedAfterBlanksOf, Found::kFolded, nullptr, false, true},
+    // PyYAML's narrowest width.
+    {"YAML's double-quoted style in ASCII, folded", [](std::string_view v) { return yamlAsciiOf(v, 5); }, Found::kFolded,
+     nullptr, false, true},
+    // The white space of a JSON text one, two and three levels inside
+    // another written otherwise: the loose reading reads each level's.
+    {"JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 1, false); }, Found::kFolded},
+    {"JSON in ASCII, no-break spaces for its blanks",
+     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 1, true); }, Found::kFolded},
+    {"JSON inside JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 2, false); },
+     Found::kFolded},
+    {"JSON inside JSON, wrapped at its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 2, false); },
+     Found::kFolded},
+    {"JSON in ASCII inside JSON, no-break spaces for its blanks",
+     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 2, true); }, Found::kFolded},
+    {"JSON inside JSON inside JSON, tabs for its blanks",
+     [](std::string_view v) { return jsonLevelsOf(v, "\t", 3, false); }, Found::kFolded},
+    {"JSON inside JSON inside JSON, wrapped at its blanks",
+     [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 3, false); }, Found::kFolded},
+    {"JSON in ASCII inside JSON inside JSON, no-break spaces for its blanks",
+     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 3, true); }, Found::kFolded},
     // HTML shows a run of blanks as one, and a no-break space as a blank.
     {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  ", true); }, Found::kFolded, nullptr,
      true},

@@ -547,6 +547,7 @@ std::optional<Decoded> shapedAt(std::string_view text, size_t i, unsigned char i
     const EscapeRule& rule = kEscapeRules[rows.rows[k]];
     uint32_t value = 0;
     const auto end = kReaders[rows.rows[k]](text, at, breaks, value);
+    if (rule.named >= 0) value = static_cast<uint32_t>(rule.named);
     if (!end || value > rule.most) continue;
     d.end = *end;
     if (rule.stands == Stands::kByte) {
@@ -595,6 +596,34 @@ std::string streamOf(std::string_view text, unsigned escapes, bool breaksEscaped
   for (size_t i = 0; i < text.size();) {
     Decoded d = decodeAt(text, i, escapes);
     if (breaksEscaped && d.count == 1 && isLineBreak(d.bytes[0])) d.escaped = true;
+    for (size_t k = 0; k < d.count; ++k) {
+      if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
+    }
+    i = d.end;
+  }
+  return out;
+}
+
+Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes) {
+  if (const size_t fold = escapes ? 0 : yamlFoldAt(text, at)) return Decoded{{}, 0, true, at + fold};
+  if (const size_t blank = yamlBlankAt(text, at)) {
+    return Decoded{{static_cast<unsigned char>(text[at + 1])}, 1, true, at + blank};
+  }
+  // YAML's NUL is one letter, whatever digits follow it ("\\012" is NUL
+  // and "12", where C reads a line feed); an echo may have wrapped it.
+  if (text[at] == '\\') {
+    const size_t letter = escapes ? pastBreaks(text, at + 1) : at + 1;
+    if (letter < text.size() && text[letter] == '0') return Decoded{{0}, 1, true, letter + 1};
+  }
+  return decodeAt(text, at);
+}
+
+std::string yamlStreamOf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Layout layout;
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = yamlDecodedAt(text, i);
     for (size_t k = 0; k < d.count; ++k) {
       if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
     }

@@ -31,16 +31,69 @@ inline bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
 // a run of it in a text, whatever bytes either writes it in. A blank, a
 // tab, the UTF-8 of a no-break space (U+00A0, HTML's "&nbsp;", which a
 // page's reader sees as a blank), the line breaks the stream leaves out;
-// and the escapes of those that the stream leaves as they stand where a
-// JSON text is quoted inside another (the inner level's "\n", "\u00a0").
+// and, one rule at every level of a JSON text inside another that the gate
+// reads (kJsonLevels), the escapes of those a JSON writer writes, which the
+// stream leaves as they stand: the inner level's "\\n", "\\u00a0", and the
+// level inside that one's "\\\\n", each backslash written once more for
+// each level further in.
 struct LooseSpace {
   std::string_view bytes;
   // A line break, after which blanks may indent the next line.
   bool lineBreak = false;
+  // The backslashes it begins with: a JSON reader pairs a run of them from
+  // its first, so the escape of a level's white space stands only where the
+  // backslashes before it in their run are pairs of its own ("\\\\\\r" is
+  // an escaped backslash and the inner level's "\\r", no "\\\\r" of the
+  // level inside that).
+  size_t backslashes = 0;
 };
-inline constexpr LooseSpace kLooseSpaces[] = {
-    {" "}, {"\t"}, {"\xc2\xa0"}, {"\\t"}, {"\\u00a0"}, {"\\u00A0"}, {"\\n", true}, {"\\r", true},
+// The most levels of JSON texts inside one another that the forms hold
+// (encoders.cc: "JSON inside JSON inside JSON").
+inline constexpr size_t kJsonLevels = 3;
+namespace loose {
+// White space as the stream reads it, and the letters after the backslash
+// of a JSON writer's escapes of it.
+inline constexpr std::string_view kBytes[] = {" ", "\t", "\xc2\xa0"};
+inline constexpr LooseSpace kEscaped[] = {{"t"}, {"u00a0"}, {"u00A0"}, {"n", true}, {"r", true}};
+inline constexpr size_t kCount = std::size(kBytes) + (kJsonLevels - 1) * std::size(kEscaped);
+// Every space's bytes, one after another, and where each begins.
+struct Place {
+  size_t from = 0;
+  size_t size = 0;
+  bool lineBreak = false;
 };
+struct Table {
+  std::array<char, 128> bytes{};
+  std::array<Place, kCount> places{};
+};
+}  // namespace loose
+inline constexpr loose::Table kLooseTable = [] {
+  loose::Table t;
+  size_t used = 0;
+  size_t count = 0;
+  const auto add = [&](size_t backslashes, std::string_view letters, bool lineBreak) {
+    const size_t from = used;
+    for (size_t k = 0; k < backslashes; ++k) t.bytes[used++] = '\\';
+    for (const char c : letters) t.bytes[used++] = c;
+    t.places[count++] = {from, used - from, lineBreak};
+  };
+  for (const std::string_view bytes : loose::kBytes) add(0, bytes, false);
+  // The escape of the level inside the stream's writes one backslash, and
+  // each level inside that one doubles them.
+  for (size_t level = 2, backslashes = 1; level <= kJsonLevels; ++level, backslashes *= 2) {
+    for (const LooseSpace& escaped : loose::kEscaped) add(backslashes, escaped.bytes, escaped.lineBreak);
+  }
+  return t;
+}();
+inline constexpr auto kLooseSpaces = [] {
+  std::array<LooseSpace, loose::kCount> spaces{};
+  for (size_t k = 0; k < spaces.size(); ++k) {
+    const loose::Place& place = kLooseTable.places[k];
+    const std::string_view bytes(kLooseTable.bytes.data() + place.from, place.size);
+    spaces[k] = {bytes, place.lineBreak, std::min(bytes.find_first_not_of('\\'), bytes.size())};
+  }
+  return spaces;
+}();
 inline constexpr size_t kLongestLooseSpace = [] {
   size_t longest = 0;
   for (const LooseSpace& space : kLooseSpaces) longest = std::max(longest, space.bytes.size());
@@ -56,6 +109,8 @@ inline constexpr auto kLooseBegun = [] {
   for (const LooseSpace& space : kLooseSpaces) {
     begun[static_cast<unsigned char>(space.bytes[0])] |= space.bytes.size() == 1 ? kLooseBlank : kLooseLonger;
   }
+  // looseSpaceAt reads a no-break space by its bytes.
+  if (begun[0xc2] != kLooseLonger) throw "the no-break space is the one space 0xc2 begins";
   for (const LooseSpace& space : kLooseSpaces) {
     for (const LooseSpace& other : kLooseSpaces) {
       if (&space != &other && other.bytes.starts_with(space.bytes)) throw "a space begins another";
@@ -63,13 +118,24 @@ inline constexpr auto kLooseBegun = [] {
   }
   return begun;
 }();
-// The white space at bytes[i] of a stream: its length, 0 where none stands
-// there, and whether it is a line break. No space begins another, so the
-// stream read byte by byte finds the same.
-inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = nullptr) {
-  if (kLooseBegun[static_cast<unsigned char>(bytes[i])] == 0) return 0;
+// Whether space may stand after `before` backslashes in a row.
+inline bool standsAfter(const LooseSpace& space, size_t before) {
+  return space.backslashes == 0 || before % (2 * space.backslashes) == 0;
+}
+// The white space at bytes[i] of a stream, before which `before`
+// backslashes stand in a row: its length, 0 where none stands there, and
+// whether it is a line break. No space begins another, so the stream read
+// byte by byte finds the same.
+inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = nullptr, size_t before = 0) {
+  const auto c = static_cast<unsigned char>(bytes[i]);
+  const uint8_t begun = kLooseBegun[c];
+  if (begun == 0) return 0;
+  if (lineBreak != nullptr) *lineBreak = false;
+  // Most white space: a blank or a tab, or a no-break space.
+  if (begun == kLooseBlank) return 1;
+  if (c == 0xc2) return i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0xa0 ? 2 : 0;
   for (const LooseSpace& space : kLooseSpaces) {
-    if (bytes.substr(i, space.bytes.size()) == space.bytes) {
+    if (bytes.substr(i, space.bytes.size()) == space.bytes && standsAfter(space, before)) {
       if (lineBreak != nullptr) *lineBreak = space.lineBreak;
       return space.bytes.size();
     }
@@ -80,12 +146,12 @@ inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = n
 // YAML's escaped line break inside a double-quoted scalar: a backslash
 // that ends a line, the line break and the blanks that indent the next
 // line, which YAML reads as nothing: the length at text[i], 0 where none
-// stands there. The loose reading of a text reads it so too, where the
+// stands there. The search reads it so too (stream_readings.h), where the
 // stream reads the backslash as a byte or with the next line's first
 // letters as one escape ("\" and "b" of "horse \", "battery"): the white
 // space of a line folded so is the blank before the backslash, as YAML's
 // own examples write it, or the next line's escaped blank, as PyYAML does
-// (yamlBlankAt).
+// (yamlBlankAt); PyYAML in ASCII folds after an escape too.
 inline size_t yamlFoldAt(std::string_view text, size_t i) {
   if (text[i] != '\\' || i + 1 >= text.size() || !isLineBreak(static_cast<unsigned char>(text[i + 1]))) return 0;
   size_t end = i + 1;
@@ -177,7 +243,8 @@ enum class Stands : uint8_t {
 // stream reads each escape by its row alone; so do the forms where a text's
 // escape takes in a value's first or last bytes, the encoders an echo writes
 // a value with, and the tests and the fuzz target. A shape of no digits
-// stands for its last letter ("''" a quote).
+// stands for its last letter ("''" a quote), or for its character where
+// it names one (YAML's "\\_", a no-break space).
 // The references of HTML and XML are read by their rows' letters with as
 // many digits as they have (the rows hold those an echo writes, and that a
 // value's ends may fill), with their semicolon or without, and by their
@@ -192,16 +259,36 @@ struct EscapeRule {
   // Python writer): the stream passes over those where an echo wrapped a
   // value's escaped text.
   bool layout = false;
+  // The character a shape of no digits names, where it is not its last
+  // letter; -1 for none.
+  int32_t named = -1;
 };
 inline constexpr EscapeRule kEscapeRules[] = {
     {"%HH", kPercent},
     {"\\C", kBackslash, Stands::kByte, 0xff, true},
     {"\\xHH", kBackslash, Stands::kByte, 0xff, true},
     {"\\OOO", kBackslash, Stands::kByte, 0xff, true},
+    // A NUL without the octal digits after it that C, Python and YAML read
+    // it by.
+    {"\\0", kBackslash, Stands::kByte, 0xff, false, 0},
     {"\\uHHHH", kBackslash, Stands::kCodePoint, 0xffff, true},
     {"\\uHHHH\\uHHHH", kBackslash, Stands::kSurrogates, 0x10ffff},
     {"\\U000HHHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
     {"\\U0010HHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
+    // YAML's names of the characters its double-quoted style escapes that
+    // JSON has no letter for: a no-break space, the next line, the line and
+    // the paragraph separators.
+    {"\\_", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0xa0},
+    {"\\N", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x85},
+    {"\\L", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2028},
+    {"\\P", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2029},
+    // YAML's names of the characters its double-quoted style escapes that
+    // JSON has no letter for: a no-break space, the next line, the line and
+    // the paragraph separators.
+    {"\\_", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0xa0},
+    {"\\N", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x85},
+    {"\\L", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2028},
+    {"\\P", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2029},
     {"''", kDoubledQuotes},
     {"&#D;", kReferences, Stands::kCodePoint, 0x10ffff},
     {"&#DD;", kReferences, Stands::kCodePoint, 0x10ffff},
@@ -363,6 +450,12 @@ inline bool beginsEscape(unsigned char c) { return kEscapesBegun[c] != 0; }
 // What the place text[i] stands for where the stream reads escapes.
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes);
 
+// What YAML reads at text[at] of a double-quoted scalar after a fold: a
+// fold as nothing, an escaped blank or tab as itself, its NUL, and else
+// what the stream reads. With escapes, a backslash that ends a line is no fold but
+// an echo that wrapped the escape it begins, which the stream reads.
+Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes = false);
+
 // text as the stream reads it, or with only some of its escapes read: a
 // value quoted for JSON reads in the stream with its own backslashes as
 // they stand but its percent escapes read, one percent-encoded the other
@@ -373,6 +466,11 @@ Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes
 // it begins with are indentation.
 std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool breaksEscaped = false,
                      bool afterBreak = false);
+
+// text as YAML reads a double-quoted scalar of it, where it is folded
+// (yamlDecodedAt), the line breaks and indentation the stream leaves out
+// left out too.
+std::string yamlStreamOf(std::string_view text);
 
 // text without the line breaks and indentation the stream leaves out, its
 // escapes as they stand: where an echo quoted a value, the stream reads

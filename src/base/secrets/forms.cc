@@ -7,6 +7,7 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,12 +29,14 @@ inline constexpr uint8_t kCutBack = 2;
 // Whether an escape of text holds a line break, as it stands or escaped
 // itself (escapedBreakAt). A backslash escaped and broken over lines by
 // YAML's fold (which ends a line with a backslash, and PyYAML begins the
-// next with one) reads the backslash it reads whole.
-bool breaksAnEscape(std::string_view text) {
+// next with one) reads the backslash it reads whole; and where the echo
+// folds as YAML does (yamlFolds), the search reads every fold so, and an
+// escape its backslash makes with the next line's letters breaks none.
+bool breaksAnEscape(std::string_view text, bool yamlFolds) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
-    const bool foldedBackslash = d.count == 1 && d.bytes[0] == '\\' && yamlFoldAt(text, i) != 0;
-    if (d.escaped && d.end > i + 2 && !foldedBackslash) {
+    const bool folded = yamlFoldAt(text, i) != 0 && (yamlFolds || (d.count == 1 && d.bytes[0] == '\\'));
+    if (d.escaped && d.end > i + 2 && !folded) {
       for (size_t j = i + 1; j < d.end; ++j) {
         if (isLineBreak(byteAt(text, j)) || escapedBreakAt(text, j) != 0) return true;
       }
@@ -41,6 +44,28 @@ bool breaksAnEscape(std::string_view text) {
     i = std::max(d.end, i + 1);
   }
   return false;
+}
+
+// The white space that form[i] on begins where marks (the value's own line
+// breaks) stand between its bytes, the marks taken in ("\\" before a line
+// break and "n" after it): the loose reading waits across a line break for
+// the rest of white space. 0 for none.
+size_t spaceAcrossMarks(std::string_view form, size_t i, int mark, size_t backslashes) {
+  if (kLooseBegun[byteAt(form, i)] != kLooseLonger) return 0;
+  std::string joined;
+  std::array<size_t, kLongestLooseSpace> ends{};  // where each byte of joined ends in form
+  bool marked = false;
+  for (size_t j = i; j < form.size() && joined.size() < kLongestLooseSpace; ++j) {
+    if (byteAt(form, j) == mark) {
+      marked = marked || !joined.empty();
+      continue;
+    }
+    joined += form[j];
+    ends[joined.size() - 1] = j + 1;
+  }
+  if (!marked) return 0;
+  const size_t n = looseSpaceAt(joined, 0, nullptr, backslashes);
+  return n == 0 ? 0 : ends[n - 1] - i;
 }
 
 // form as the loose reading holds it (loose_channel.h): its bytes but its
@@ -55,14 +80,18 @@ bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::st
              size_t& symbols) {
   bool spaced = false;
   char gap = 0;
+  size_t backslashes = 0;  // in a row before form[i]
   for (size_t i = 0; i < form.size();) {
-    size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i);
+    size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i, nullptr, backslashes);
+    if (space == 0 && escapes && mark >= 0) space = spaceAcrossMarks(form, i, mark, backslashes);
     if (!escapes && form[i] == '\\') space = 0;
     if (space != 0) {
       gap = 1;
       i += space;
+      backslashes = 0;
       continue;
     }
+    backslashes = form[i] == '\\' ? backslashes + 1 : 0;
     if (bytes.empty()) {
       if (gap != 0 && (cut & kCutFront) == 0) gap = kEdgeSpace;
     } else {
@@ -90,8 +119,26 @@ bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::st
 // Whether value holds white space: as the loose reading reads it, and its
 // own line breaks, which its stream leaves out.
 bool hasWhiteSpace(std::string_view value) {
+  size_t backslashes = 0;  // in a row before value[i]
   for (size_t i = 0; i < value.size(); ++i) {
-    if (isLineBreak(byteAt(value, i)) || looseSpaceAt(value, i) != 0) return true;
+    if (isLineBreak(byteAt(value, i)) || looseSpaceAt(value, i, nullptr, backslashes) != 0) return true;
+    backslashes = value[i] == '\\' ? backslashes + 1 : 0;
+  }
+  return false;
+}
+
+// Whether an escape of value, as the stream reads it, holds layout (a
+// percent escape over an escaped line break and the blanks after it): an
+// echo that writes its white space otherwise may read otherwise.
+bool escapeHoldsLayout(std::string_view value) {
+  for (size_t i = 0; i < value.size();) {
+    const Decoded d = decodeAt(value, i);
+    if (d.escaped && std::any_of(value.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                 value.begin() + static_cast<std::ptrdiff_t>(d.end),
+                                 [](char c) { return isLayout(static_cast<unsigned char>(c)); })) {
+      return true;
+    }
+    i = d.end;
   }
   return false;
 }
@@ -103,9 +150,14 @@ bool hasWhiteSpace(std::string_view value) {
 // byte. Where an echo wrote the value on one line, the break stands as
 // white space.
 std::pair<std::string, char> breaksMarked(std::string_view value) {
+  const auto endsAnEscape = [](char c) {
+    return std::any_of(std::begin(kEscapeRules), std::end(kEscapeRules), [&](const EscapeRule& rule) {
+      return fitsShape(rule.shape.back(), static_cast<unsigned char>(c));
+    });
+  };
   char mark = ' ';
   for (const char c : std::string_view("~_.-")) {
-    if (value.find(c) == std::string_view::npos) {
+    if (!endsAnEscape(c) && value.find(c) == std::string_view::npos) {
       mark = c;
       break;
     }
@@ -135,6 +187,9 @@ class FormsOf {
   // the next line's stands for no line break; the texts to find as they
   // stand go into standing.
   void AddWrappedEscapes(std::vector<std::string>* standing);
+  // The rows the loose reading finds (Found::kFolded) that the search reads
+  // otherwise than every form held, but for their white space.
+  void AddFoldedStreams();
   // The forms above as the loose reading holds them.
   void AddLoose();
   // The forms held since first_ as the loose reading holds them, into
@@ -286,7 +341,19 @@ void FormsOf::AddEncoded() {
     if (form.found != Found::kHeld && form.found != Found::kEachHeld) continue;
     if (keepsAll(row, bytes)) continue;
     if (form.found == Found::kHeld) {
-      held(form.held != nullptr ? form.held(value_) : streamOf(form.encode(value_)));
+      if (form.held != nullptr) {
+        held(form.held(value_));
+        continue;
+      }
+      const std::string text = form.encode(value_);
+      const std::string stream = streamOf(text);
+      held(stream);
+      // After a fold the search reads the rest as YAML does (its NUL before
+      // digits): the form as YAML reads it is found past a fold wherever
+      // what stands before the fold reads alike.
+      if (form.foldsAsYaml) {
+        if (std::string yaml = yamlStreamOf(text); yaml != stream) held(yaml);
+      }
       continue;
     }
     for (size_t i = first_, end = forms_.size(); i < end; ++i) addEachHeld(form, i);
@@ -328,13 +395,52 @@ void FormsOf::AddWrappedEscapes(std::vector<std::string>* standing) {
   for (const Form& form : Forms()) {
     if (form.found != Found::kFolded) continue;
     const std::string wrapped = form.encode(value_);
-    if (!breaksAnEscape(wrapped)) continue;
+    if (!breaksAnEscape(wrapped, form.foldsAsYaml)) continue;
     // Where that escape is the value's last bytes, the stream reads less of
     // them than the text holds: the text is found as it stands too.
     held(streamOf(wrapped));
     if (standing != nullptr && std::find(standing->begin(), standing->end(), wrapped) == standing->end()) {
       standing->push_back(wrapped);
     }
+  }
+}
+
+void FormsOf::AddFoldedStreams() {
+  // A row of the loose reading writes the value's white space otherwise,
+  // which may read otherwise with the value's escapes around it: "%4", an
+  // escaped line break and the blank of "%4\\r b" read as "K", where
+  // "&nbsp;" for the blank ends the percent escape. Where what the search
+  // reads of such a form but its white space (as the stream reads it, and
+  // YAML where it is folded) is none of what it reads of the forms held,
+  // the form is held as each reads it. A value's own line breaks are read
+  // by forms of their own (AddLoose).
+  if (!escapeHoldsLayout(value_) ||
+      std::any_of(value_.begin(), value_.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
+    return;
+  }
+  const auto looseBytes = [](std::string_view form, bool escapes) {
+    std::string bytes;
+    std::string gaps;
+    size_t symbols = 0;
+    looseOf(form, 0, -1, escapes, bytes, gaps, symbols);
+    return bytes;
+  };
+  std::vector<std::string> known;
+  for (size_t i = first_; i < forms_.size(); ++i) {
+    if (forms_.KindOf(i) != 0) continue;
+    for (const bool escapes : {true, false}) known.push_back(looseBytes(forms_[i], escapes));
+  }
+  const auto isKnown = [&](std::string_view read) {
+    return std::find(known.begin(), known.end(), looseBytes(read, true)) != known.end();
+  };
+  for (const Form& form : Forms()) {
+    if (form.found != Found::kFolded) continue;
+    const std::string text = form.encode(value_);
+    const std::string stream = streamOf(text);
+    const std::string yaml = yamlStreamOf(text);
+    if (isKnown(stream) || isKnown(yaml)) continue;
+    held(stream);
+    if (yaml != stream) held(yaml);
   }
 }
 
@@ -359,7 +465,11 @@ void FormsOf::AddLoose() {
     of.AddEncoded();
     of.AddWrappedEscapes(nullptr);
     of.loosenInto(forms_, spaced, static_cast<unsigned char>(mark));
-    return;
+    // Where an escape of the value holds its line break ("\\", a line
+    // break, "\\"), the stream reads the two as one escape and no white
+    // space stands there: its forms as the stream reads them are read
+    // loosely too.
+    if (!escapeHoldsLayout(value_)) return;
   }
   loosenInto(forms_, spaced, -1);
 }
@@ -395,6 +505,7 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   of.AddCuts();
   of.AddEncoded();
   of.AddWrappedEscapes(standing);
+  of.AddFoldedStreams();
   of.AddLoose();
   // A value that reads as too few bytes itself is not held in any form.
   return of.AsItStands();

@@ -50,6 +50,10 @@ struct Form {
   // stand: a value that ends in the beginning of an escape reads, with the
   // text after it, as another byte.
   bool keepsEscapes = false;
+  // The echo breaks lines as YAML's double-quoted style folds them, which
+  // the search reads as YAML does (stream_readings.h); a kHeld row is held
+  // as YAML reads it too.
+  bool foldsAsYaml = false;
 };
 
 // Every form an echo writes a value in (encoders.cc).

@@ -30,6 +30,13 @@
 //            double-quoted style folds them, with the passphrase held, alone
 //            and beside a token, and with a value that begins and ends with
 //            blanks
+//   words    10,000 values of short words held in a batch, as a request's
+//            payload holds them, of each shape: joined by single blanks, by
+//            runs of blanks and tabs (a tab among them), by a no-break space, by line breaks
+//            (a word list, one a line) and by "-": what holding them costs;
+//            then with those of single blanks held, 4 MiB of text dense in
+//            no-break spaces, of lines as YAML's double-quoted style folds
+//            them, and of short words between line breaks
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared and every byte, and wide
@@ -593,6 +600,81 @@ void blanks() {
   for (const auto& [name, body] : texts) printSearchCost({"  padded SECRETQ80x  "}, body, name + ", blanks at its ends, ");
 }
 
+// Values of short words of two to six letters, 300-700 bytes, joined by
+// what join() gives.
+std::vector<std::string> wordValues(std::mt19937& random, size_t count, const std::function<std::string()>& join) {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t size = std::uniform_int_distribution<size_t>(300, 700)(random);
+    std::string value;
+    while (value.size() < size) {
+      if (!value.empty()) value += join();
+      value += randomText(random, std::uniform_int_distribution<size_t>(2, 6)(random), "abcdefghijklmnopqrstuvwxyz");
+    }
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+// Values of words held in a batch, of each shape of what joins their words,
+// and texts of words searched with those of single blanks held.
+void words() {
+  std::printf("words: 10,000 values of short words held in a batch, and texts searched with them\n");
+  std::mt19937 random(10);
+  const auto pick = [&](std::string_view from) {
+    return std::string(1, from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)]);
+  };
+  const std::pair<const char*, std::function<std::string()>> shapes[] = {
+      {"single blanks", [] { return std::string(" "); }},
+      {"runs of blanks and tabs",
+       [&] {
+         std::string run = "\t";
+         for (int k = std::uniform_int_distribution<int>(1, 3)(random); k > 0; --k) {
+           run.insert(std::uniform_int_distribution<size_t>(0, run.size())(random), pick(" \t"));
+         }
+         return run;
+       }},
+      {"no-break spaces", [] { return std::string("\xc2\xa0"); }},
+      {"line breaks", [] { return std::string("\n"); }},
+      {"dashes", [] { return std::string("-"); }},
+  };
+  std::vector<std::string> blanks;
+  for (const auto& [name, join] : shapes) {
+    std::vector<std::string> values = wordValues(random, 10000, join);
+    SecretRegistry* registry = nullptr;
+    const Cost c = measure([&] { registry = new SecretRegistry; }, [&] {
+      registry->AddMany(values);
+      (void)registry->Hide("rpc error: code = InvalidArgument desc = bad payload");
+    });
+    printCost((std::string("hold 10000, ") + name).c_str(), c, static_cast<double>(values.size()), "value");
+    if (blanks.empty()) blanks = std::move(values);
+  }
+  // The texts are drawn alike whatever the values drew.
+  random.seed(12);
+  const auto word = [&] {
+    return randomText(random, std::uniform_int_distribution<size_t>(2, 9)(random), "abcdefghijklmnopqrstuvwxyz");
+  };
+  constexpr size_t kText = 4 << 20;
+  std::string nbsp;
+  while (nbsp.size() < kText) nbsp += word() + (std::uniform_int_distribution<int>(0, 11)(random) == 0 ? "\n" : "\xc2\xa0");
+  std::string lines;
+  while (lines.size() < kText) lines += randomText(random, std::uniform_int_distribution<size_t>(2, 6)(random), "abcdefghijklmnopqrstuvwxyz") + "\n";
+  const auto texts = blankTexts(random, kText);
+  const std::string& folded = texts.back().second;
+  SecretRegistry* registry = nullptr;
+  const auto prepare = [&] {
+    registry = new SecretRegistry;
+    registry->AddMany(blanks);
+    (void)registry->Hide("warm");
+  };
+  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"dense in no-break spaces", nbsp},
+                                   {"YAML-fold-like lines", folded},
+                                   {"short words between line breaks", lines}}) {
+    const Cost c = measure(prepare, [&] { (void)registry->Find(text); });
+    printCost((std::string(name) + ", 10000 held").c_str(), c, static_cast<double>(text.size()), "byte");
+  }
+}
+
 // Each way the search reads a text, forced, on each shape of text above:
 // what each way saves over the next slower one.
 void readings() {
@@ -690,7 +772,8 @@ void pages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "blanks", "readings", "pages"};
+  const std::vector<std::string> all = {"request", "flags",  "search",   "stderr", "runs", "lines",
+                                        "escapes", "blanks", "readings", "pages",  "words"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -705,8 +788,9 @@ int main(int argc, char** argv) {
     else if (name == "blanks") blanks();
     else if (name == "readings") readings();
     else if (name == "pages") pages();
+    else if (name == "words") words();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes blanks readings pages)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes blanks readings pages words)\n", name.c_str());
       return 2;
     }
   }

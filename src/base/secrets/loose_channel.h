@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/anchor_gate.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
@@ -56,7 +57,10 @@ class LooseChannel {
  public:
   // With hits, the bytes of each tag that ends (an anchor found, read
   // loosely) go there too.
-  LooseChannel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
+  // With gate, where an automaton of anchors is searched, the channel is
+  // idle again soon after where none may begin (see Channel::mayGoOn).
+  LooseChannel(size_t capacity, std::vector<std::string>* hits, const AnchorGate* gate = nullptr)
+      : hits_(hits), gate_(gate), mask_(capacity - 1) {}
 
   // A line break the stream leaves out, at [begin, end) between the bytes
   // read. Bytes waiting for the rest of white space wait across it: an echo
@@ -82,13 +86,28 @@ class LooseChannel {
     read(byte, begin, end);
   }
   // A byte the reading passes over where it is idle: no gap goes on.
-  void Passed() { gap_ = 0; }
+  void Passed() {
+    gap_ = 0;
+    backslashes_ = 0;
+  }
   // The text ends.
   void End() {
     flushAll();
     endTail();
   }
   bool Idle() const { return state_ == PatternMatcher::kStart && pendingCount_ == 0 && !tail_; }
+  // The white space that text[i] on begins where this channel reads it next
+  // (looseSpaceAt, after the backslashes it read), 0 for none.
+  size_t SpaceAt(std::string_view text, size_t i) const {
+    return pendingCount_ == 0 ? looseSpaceAt(text, i, nullptr, backslashes_) : 0;
+  }
+  // Whether this channel and other, having read the same bytes since they
+  // read otherwise, find the same forms from here on: in the same state,
+  // neither waiting for the rest of white space nor for the white space a
+  // form ends with.
+  bool SameAs(const LooseChannel& other) const {
+    return state_ == other.state_ && pendingCount_ == 0 && other.pendingCount_ == 0 && !tail_ && !other.tail_;
+  }
 
   // This channel as from is, to read on from there otherwise; the bytes
   // read before from was idle last are no more read here.
@@ -105,6 +124,7 @@ class LooseChannel {
     gapBegin_ = from.gapBegin_;
     gapEnd_ = from.gapEnd_;
     blankFirst_ = from.blankFirst_;
+    backslashes_ = from.backslashes_;
   }
   // Where both are idle, the white space since either read last.
   void JoinGap(const LooseChannel& other) {
@@ -143,9 +163,10 @@ class LooseChannel {
     }
     const std::string_view bytes(pendingText_.data(), count);
     bool lineBreak = false;
-    if (looseSpaceAt(bytes, 0, &lineBreak) == bytes.size()) {
+    if (looseSpaceAt(bytes, 0, &lineBreak, backslashes_) == bytes.size()) {
       // A character wrapped over lines begins where its first byte does.
       pendingCount_ = 0;
+      backslashes_ = 0;
       if (!lineBreak) blank(pending_[0].begin, end);
       if (lineBreak || breaks) {
         open(pending_[0].begin, end, false);
@@ -155,10 +176,11 @@ class LooseChannel {
     }
     if (!beginsSpace(bytes)) flush();
   }
-  // Whether bytes begin white space of more bytes.
-  static bool beginsSpace(std::string_view bytes) {
+  // Whether bytes begin white space of more bytes, after the backslashes
+  // read before them.
+  bool beginsSpace(std::string_view bytes) const {
     return std::any_of(std::begin(kLooseSpaces), std::end(kLooseSpaces), [&](const LooseSpace& space) {
-      return space.bytes.size() > bytes.size() && space.bytes.starts_with(bytes);
+      return space.bytes.size() > bytes.size() && space.bytes.starts_with(bytes) && standsAfter(space, backslashes_);
     });
   }
   // The first byte waiting begins no white space: it is a byte of its own,
@@ -191,6 +213,7 @@ class LooseChannel {
     gapEnd_ = end;
   }
   void blank(size_t begin, size_t end) {
+    backslashes_ = 0;
     open(begin, end, true);
     if ((gap_ & kGapBreak) != 0) {
       gap_ |= kGapBlankAfter;
@@ -202,6 +225,7 @@ class LooseChannel {
     if (state_ != PatternMatcher::kStart && !m_->SpaceMayFollow(state_)) state_ = PatternMatcher::kStart;
   }
   void step(unsigned char byte, size_t begin, size_t end) {
+    backslashes_ = byte == '\\' ? backslashes_ + 1 : 0;
     endTail();
     state_ = m_->forms.Next(state_, byte);
     if (state_ != PatternMatcher::kStart) keep(byte, begin, end);
@@ -226,6 +250,7 @@ class LooseChannel {
     gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
     begins_[read_++ & mask_] = begin;
     const HeldForms::Matchers& m = *m_;
+    if (gate_ != nullptr && m.forms.DepthOf(state_) != 0 && m.forms.DepthOf(state_) < 4 && !mayGoOn()) return;
     // Every tag is an anchor of kAnchorBytes bytes.
     if (hits_ != nullptr && m.forms.Tagged(state_)) {
       std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
@@ -265,6 +290,21 @@ class LooseChannel {
     });
   }
 
+  // The same as Channel::mayGoOn.
+  [[gnu::noinline]] bool mayGoOn() {
+    const PatternMatcher& forms = m_->forms;
+    const size_t depth = forms.DepthOf(state_);
+    for (size_t k = depth; k > 0; --k) {
+      const PatternMatcher::State s = k == depth ? state_ : forms.SuffixOf(state_, k);
+      if (s != PatternMatcher::kStart && gate_->MayBegin(begins_[(read_ - k) & mask_])) {
+        state_ = s;
+        return true;
+      }
+    }
+    state_ = PatternMatcher::kStart;
+    return false;
+  }
+
   static constexpr size_t kChecked = 128;
 
   const HeldForms::Matchers* m_ = nullptr;
@@ -282,11 +322,15 @@ class LooseChannel {
   std::array<Pending, kMostPending> pending_{};
   std::array<char, kMostPending> pendingText_{};
   size_t pendingCount_ = 0;
+  // The backslashes read in a row as bytes of their own before the bytes
+  // waiting.
+  size_t backslashes_ = 0;
   // A pattern found but for the white space its form ends with: where it
   // begins.
   bool tail_ = false;
   size_t tailBegin_ = 0;
   std::vector<std::string>* hits_;
+  const AnchorGate* gate_;
   std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
   std::vector<size_t> begins_;  // where each byte read begins
   // Where the gap before each byte read begins, where it begins with a
@@ -295,85 +339,6 @@ class LooseChannel {
   std::vector<uint8_t> gaps_;  // the gap before each byte read
   size_t read_ = 0;
   size_t mask_;
-};
-
-// The loose reading of a text, in two while YAML's fold (yamlFoldAt) makes
-// two of it: where a backslash ends a line, which the stream reads as a
-// byte or with the next line's letters as an escape ("\\" and "b" of
-// "horse \\", "battery"), the text may be a YAML document folded there or an
-// echo that wrapped a line after a backslash; the second reading reads the
-// fold as YAML does, and goes on beside the first (the stream's) until both
-// are idle, and so one again.
-class LooseReadings {
- public:
-  LooseReadings(size_t capacity, std::vector<std::string>* hits) : stream_(capacity, hits), folded_(capacity, hits) {}
-
-  void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    stream_.Read(m, byte, begin, end, runs);
-    if (forked_ && begin >= foldedFrom_) {
-      folded_.Read(m, byte, begin, end, runs);
-      join();
-    }
-  }
-  void Break(size_t begin, size_t end) {
-    stream_.Break(begin, end);
-    if (forked_ && begin >= foldedFrom_) folded_.Break(begin, end);
-  }
-  void Passed() {
-    if (forked_) join();
-    stream_.Passed();
-    if (forked_) folded_.Passed();
-  }
-  void End() {
-    stream_.End();
-    if (forked_) folded_.End();
-  }
-  bool Idle() const { return stream_.Idle() && (!forked_ || folded_.Idle()); }
-
-  // YAML's fold of text ending at foldEnd, where the stream reads the text
-  // from its backslash to resume otherwise: the second reading reads the
-  // fold as nothing and the text after it as YAML does (its escaped blanks,
-  // and its escapes the stream reads) up to resume or past it, and the
-  // stream's bytes from there on.
-  void Fold(const HeldForms::Matchers& m, std::string_view text, size_t foldEnd, size_t resume, SecretRuns& runs) {
-    if (!forked_) {
-      folded_.Resume(stream_);
-      forked_ = true;
-    }
-    size_t at = foldEnd;
-    while (at < resume) {
-      if (const size_t fold = yamlFoldAt(text, at)) {
-        at += fold;
-      } else if (const size_t blank = yamlBlankAt(text, at)) {
-        folded_.Read(m, ' ', at, at + blank, runs);
-        at += blank;
-      } else {
-        const Decoded d = decodeAt(text, at);
-        for (size_t k = 0; k < d.count; ++k) {
-          if (isLineBreak(d.bytes[k])) {
-            folded_.Break(at, d.end);
-          } else {
-            folded_.Read(m, d.bytes[k], at, d.end, runs);
-          }
-        }
-        at = d.end;
-      }
-    }
-    foldedFrom_ = std::max(at, resume);
-  }
-
- private:
-  void join() {
-    if (!stream_.Idle() || !folded_.Idle()) return;
-    stream_.JoinGap(folded_);
-    forked_ = false;
-  }
-
-  LooseChannel stream_;
-  LooseChannel folded_;
-  bool forked_ = false;
-  // Where the second reading reads the stream's bytes from.
-  size_t foldedFrom_ = 0;
 };
 
 }  // namespace tarvix::secrets::internal

@@ -126,14 +126,40 @@ bool HeldForms::Matchers::BeginsLoosely(const unsigned char* bytes, size_t i, si
   return BeginQuad(symbols.data());
 }
 
-HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)) {
+namespace {
+
+// The bits of a table of one bit for each of count held: kQuadSpread for
+// each, from 1 << kFewestQuadBits up to 1 << kMostQuadBits.
+uint32_t tableBits(size_t count) {
+  using M = HeldForms::Matchers;
+  uint32_t bits = M::kFewestQuadBits;
+  while (bits < M::kMostQuadBits && (size_t{1} << bits) < M::kQuadSpread * count) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+void HeldForms::Matchers::sizeSevens(size_t count) {
+  const uint32_t bits = tableBits(count);
+  sevenShift = 64 - bits;
+  sevensHeld = 0;
+  sevens.assign((size_t{1} << bits) / 64, 0);
+}
+
+void HeldForms::Matchers::holdSeven(uint64_t key) {
+  const uint64_t bit = sevenBit(key, sevenShift);
+  sevens[bit >> 6] |= uint64_t{1} << (bit & 63);
+  ++sevensHeld;
+}
+
+HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)), anchors(true) {
   static_assert(kAnchorBytes >= 4);
   sizeQuads(0);
+  sizeSevens(0);
 }
 
 void HeldForms::Matchers::sizeQuads(size_t count) {
-  uint32_t bits = kFewestQuadBits;
-  while (bits < kMostQuadBits && (size_t{1} << bits) < kQuadSpread * count) ++bits;
+  const uint32_t bits = tableBits(count);
   quadShift = 32 - bits;
   quadsHeld = 0;
   quads.assign((size_t{1} << bits) / 64, 0);
@@ -156,6 +182,7 @@ std::string_view anchorOf(uint64_t key, char (&bytes)[kAnchorBytes]) {
 }  // namespace
 
 void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
+  if (anchored.last == nullptr) anchored.last = std::make_shared<Anchored::Last>();
   char bytes[kAnchorBytes];
   size_t tags = 0;
   for (const AnchoredValue& value : values) tags += value.count;
@@ -174,6 +201,16 @@ void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
     }
     for (const auto& quad : looseQuadsHeld) holdQuad(std::string_view(reinterpret_cast<const char*>(quad.data()), 4));
   }
+  // The same for the anchors' seven bytes.
+  if (const size_t comingSevens = sevensHeld + tags;
+      (size_t{1} << (64 - sevenShift)) < kQuadSpread * comingSevens && 64 - sevenShift < kMostQuadBits) {
+    sizeSevens(2 * comingSevens);
+    const Anchored::Key* last = nullptr;
+    for (const auto& [key, index] : anchored.byKey) {
+      if (last == nullptr || *last != key) holdSeven(key);
+      last = &key;
+    }
+  }
   bool newPairs = false;
   for (const AnchoredValue& value : values) {
     const auto index = static_cast<uint32_t>(anchored.values.size());
@@ -182,17 +219,28 @@ void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
       const Anchored::Key key = value.keys[k];
       const bool fresh = !anchored.byKey.contains(key);
       anchored.byKey.emplace(key, index);
-      if (!fresh) continue;
-      const std::string_view anchor = anchorOf(key, bytes);
-      forms.AddTag(anchor);
-      newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
-      if (k + 1 < value.count || !value.lastLoose) {
+      // An anchor is held as it stands once, whichever value brought it:
+      // the anchor read loosely of one value may stand as it is in another,
+      // and a value's keys may be one (a value of words between line
+      // breaks reads the same in the stream and loosely).
+      if (fresh) {
+        const std::string_view anchor = anchorOf(key, bytes);
+        forms.AddTag(anchor);
+        holdSeven(key);
         holdQuad(anchor);
-        continue;
+        newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
       }
-      // Read loosely: its bytes with the value's white space between them.
-      holdQuad(std::string_view(reinterpret_cast<const char*>(value.quad.data()), 4));
-      looseQuadsHeld.push_back(value.quad);
+      if (k + 1 < value.count || !value.lastLoose) continue;
+      // Read loosely, for each value: its bytes with the value's white
+      // space between them, and where white space is the third symbol, the
+      // first three, which tell without the rest of a run of it
+      // (BeginsLoosely).
+      std::array<unsigned char, 4> quads[2] = {value.quad, value.quad};
+      quads[1][3] = static_cast<unsigned char>(kThreeSymbols);
+      for (size_t q = 0; q < (value.quad[2] == ' ' ? 2 : 1); ++q) {
+        holdQuad(std::string_view(reinterpret_cast<const char*>(quads[q].data()), 4));
+        looseQuadsHeld.push_back(quads[q]);
+      }
       if (value.quad[1] == ' ' && !BeginPair(value.quad[0], ' ')) {
         looseFirsts.push_back(value.quad[0]);
         newPairs = true;
@@ -219,7 +267,11 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
       quadsHeld(from.quadsHeld),
       looseQuadsHeld(std::move(from.looseQuadsHeld)),
       spaceAfterAny(from.spaceAfterAny),
-      looseFirsts(std::move(from.looseFirsts)) {
+      anchors(from.anchors),
+      looseFirsts(std::move(from.looseFirsts)),
+      sevens(std::move(from.sevens)),
+      sevenShift(from.sevenShift),
+      sevensHeld(from.sevensHeld) {
   derive(shortest);
 }
 

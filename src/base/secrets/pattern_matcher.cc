@@ -269,6 +269,11 @@ void PatternMatcher::AddTag(std::string_view tag) {
   maxLength_ = tagBytes_;
 }
 
+PatternMatcher::State PatternMatcher::SuffixOf(State s, size_t k) const {
+  const Prefix last = prefixes_[s] & ((Prefix{1} << (8 * k)) - 1);
+  return k == 1 ? firstStates_[last] : stateOf(Prefix{k} << 56 | last);
+}
+
 PatternMatcher::State PatternMatcher::nextGrowing(State s, unsigned char byte) const {
   // The state after s is the longest prefix that the bytes read end with:
   // s's bytes and byte, without as few of s's first bytes as make one.

@@ -89,6 +89,12 @@ class PatternMatcher {
   uint32_t Longest(State s) const { return longest_[s]; }
   // Whether a tag ends where the bytes read into s end.
   bool Tagged(State s) const { return !tagged_.empty() && tagged_[s] != 0; }
+  // A growing matcher's: how many bytes of a tag the bytes read into s end
+  // with; 0 in other matchers.
+  size_t DepthOf(State s) const { return growing_ ? static_cast<size_t>(prefixes_[s] >> 56) : 0; }
+  // A growing matcher's: the state of the last k bytes read into s (k less
+  // than its depth), kStart where no tag begins with them.
+  State SuffixOf(State s, size_t k) const;
   // Whether a pattern added by Patterns::AddApart ends where the bytes read
   // into s end (it, or a shorter one on its failure links).
   bool Apart(State s) const { return !apart_.empty() && ((apart_[s >> 6] >> (s & 63)) & 1); }

@@ -115,10 +115,22 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, const std::vecto
   }
   std::sort(named.begin(), named.end());
   named.erase(std::unique(named.begin(), named.end()), named.end());
-  PatternMatcher::Patterns forms;
-  for (const uint32_t i : named) internal::addForms(values[i], forms);
-  const Matchers theirs(std::move(forms));
-  if (theirs.forms.MaxLength() > 0) Search(theirs, text).Run(runs);
+  std::shared_ptr<const Matchers> theirs;
+  if (last != nullptr) {
+    const std::lock_guard lock(last->mutex);
+    if (last->named == named) theirs = last->matchers;
+  }
+  if (theirs == nullptr) {
+    PatternMatcher::Patterns forms;
+    for (const uint32_t i : named) internal::addForms(values[i], forms);
+    theirs = std::make_shared<const Matchers>(std::move(forms));
+    if (last != nullptr && named.size() <= kMostLast) {
+      const std::lock_guard lock(last->mutex);
+      last->named = named;
+      last->matchers = theirs;
+    }
+  }
+  if (theirs->forms.MaxLength() > 0) Search(*theirs, text).Run(runs);
 }
 
 HeldForms::Matchers internal::ReadingBy(const HeldForms::Matchers& m, Reading reading, Groups groups) {

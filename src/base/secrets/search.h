@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/secrets/byte_kinds.h"
 #include "base/secrets/pattern_matcher.h"
 #include "base/secrets/secret_registry.h"
 
@@ -37,12 +39,13 @@ struct HeldForms::Matchers {
   struct Growing {};
   explicit Matchers(Growing);
   // A value held by its anchors (anchor.h): one of letters and digits, or
-  // the three of a spaced anchor, the last read loosely (its letters and
-  // digits without the blanks between them, whose first four symbols are
-  // quad, a blank for the white space of the value between two).
+  // those of a spaced anchor, the last read loosely where its words are
+  // joined by white space (its bytes without the white space between them,
+  // whose first four symbols are quad, a blank for the white space of the
+  // value between two).
   struct AnchoredValue {
     std::string_view value;
-    std::array<uint64_t, 3> keys{};
+    std::array<uint64_t, 4> keys{};
     size_t count = 1;
     bool lastLoose = false;
     std::array<unsigned char, 4> quad{};
@@ -98,6 +101,16 @@ struct HeldForms::Matchers {
     // Adds to runs the forms, in text, of the values whose anchors the
     // search found there (hits).
     void Find(std::string_view text, const std::vector<std::string>& hits, SecretRuns& runs) const;
+    // The automaton of the forms of the few values a text named last, for
+    // the next that names the same (the lines of one message, the records
+    // of one call); made with the first batch.
+    struct Last {
+      std::mutex mutex;
+      std::vector<uint32_t> named;
+      std::shared_ptr<const Matchers> matchers;
+    };
+    std::shared_ptr<Last> last;
+    static constexpr size_t kMostLast = 16;
   } anchored;
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.
@@ -129,8 +142,10 @@ struct HeldForms::Matchers {
   static constexpr size_t kQuadSpread = 64;
   static constexpr uint32_t kFewestQuadBits = 16;
   static constexpr uint32_t kMostQuadBits = 24;
-  // Makes quads large enough for count quads, empty of any.
+  // Makes quads large enough for count quads, empty of any; and sevens.
   void sizeQuads(size_t count);
+  void sizeSevens(size_t count);
+  void holdSeven(uint64_t key);
   uint32_t QuadBit(const unsigned char* at) const {
     uint32_t key = 0;
     std::memcpy(&key, at, sizeof key);
@@ -195,6 +210,10 @@ struct HeldForms::Matchers {
   // in any state, and their first bytes begin a pair with it where their
   // second symbol is white space (looseFirsts).
   bool spaceAfterAny = false;
+  // Whether this is the growing automaton of anchors: its states know their
+  // depth, and sevens holds every anchor, so that the search asks where one
+  // may begin by its seven bytes (AnchorGate).
+  bool anchors = false;
   std::vector<unsigned char> looseFirsts;
   // Whether a form may begin at bytes[i] of a text of size bytes (a byte
   // that begins one, a pair of which the next byte ends), where white space
@@ -203,6 +222,18 @@ struct HeldForms::Matchers {
   // first four of a form's. True where they are not known so (a line break
   // or an escape among them).
   [[gnu::noinline]] bool BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const;
+  // The anchors held, their seven bytes hashed to one bit each (an anchor's
+  // key, Anchored::KeyOf), at least kQuadSpread bits for each up to 1 <<
+  // kMostQuadBits, so that where thousands of anchors begin with nearly
+  // every three letters, the search asks for few places.
+  std::vector<uint64_t> sevens;
+  uint32_t sevenShift = 64;
+  size_t sevensHeld = 0;
+  static uint64_t sevenBit(uint64_t key, uint32_t shift) { return (key * 0x9e3779b97f4a7c15) >> shift; }
+  bool Seven(uint64_t key) const {
+    const uint64_t bit = sevenBit(key, sevenShift);
+    return (sevens[bit >> 6] >> (bit & 63)) & 1;
+  }
   // The fourth byte of the quad of a form's first three symbols, where the
   // third is white space.
   static constexpr char kThreeSymbols = '\0';

@@ -8,14 +8,14 @@ void Search::Run(SecretRuns& runs) {
   const auto& passed = m_.passed;
   Layout layout;
   for (size_t i = 0; i < text_.size();) {
-    if (exact_.Idle() && loose_.Idle() && counted_.chars == 0 && counted_.digits == 0) {
+    if (stream_.Idle() && counted_.chars == 0 && counted_.digits == 0) {
       const size_t from = i;
       while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
       if (i == text_.size()) break;
       if (i != from) {
         layout = Layout();
         padFrom_ = npos;
-        loose_.Passed();
+        stream_.Passed();
       }
     }
     if (idle()) {
@@ -28,7 +28,7 @@ void Search::Run(SecretRuns& runs) {
       if (i == text_.size()) break;
       if (i != from) {
         padFrom_ = counted_.chars > 0 ? padFrom_ : npos;
-        loose_.Passed();
+        stream_.Passed();
       }
     }
     const unsigned char c = byteAt(text_, i);
@@ -40,14 +40,7 @@ void Search::Run(SecretRuns& runs) {
       } else if (counted_.digits != 0) {
         endHex();
       }
-      if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
-      if (m_.loose) {
-        if (!loose_.Idle() || m_.begins[c]) {
-          loose_.Read(m_, c, i, i + 1, runs);
-        } else {
-          loose_.Passed();
-        }
-      }
+      stream_.Plain(c, i, runs);
       if (const int value = base64Value(c); value >= 0) {
         readBase64Char(value, i, i + 1);
       } else {
@@ -57,37 +50,27 @@ void Search::Run(SecretRuns& runs) {
       continue;
     }
     const Decoded d = decodeAt(text_, i);
-    // YAML's fold (yamlFoldAt), which the loose reading reads as nothing
-    // where the stream reads the backslash otherwise.
-    const size_t fold = m_.loose && c == '\\' ? yamlFoldAt(text_, i) : 0;
-    // PyYAML's fold: the stream reads an escaped backslash over the line
-    // break, and then the blank the next line begins with.
-    const bool foldedBlank = fold != 0 && d.escaped && d.count == 1 && d.bytes[0] == '\\' && d.end < text_.size() &&
-                             isBlank(byteAt(text_, d.end));
-    // Else the stream reads the backslash as a byte, or with the next line's
-    // letters as an escape, where an echo may have wrapped the line: the
-    // loose reading reads the text both ways. An escape of layout, or of a
-    // backslash (an escaped one the echo wrapped, or YAML's escapes of white
-    // space after the fold, which the stream leaves to the loose reading:
-    // kLooseSpaces), it reads as the stream does.
-    if (fold != 0 && !(d.escaped && d.count == 1 && (isLayout(d.bytes[0]) || d.bytes[0] == '\\'))) {
-      loose_.Fold(m_, text_, i + fold, d.end, runs);
+    // YAML's fold (yamlFoldAt), which readings of their own read beside the
+    // stream's (StreamReadings).
+    bool loose = true;
+    if (c == '\\') {
+      if (const size_t fold = yamlFoldAt(text_, i)) loose = !stream_.Fold(i, i + fold);
     }
     for (size_t j = i; j < d.end; ++j) readHex(j, runs);
     for (size_t k = 0; k < d.count; ++k) {
       if (layout.LeavesOut(d, d.bytes[k])) {
-        if (isLineBreak(d.bytes[k])) loose_.Break(i, d.end);
+        if (isLineBreak(d.bytes[k])) stream_.Break(i, d.end);
         continue;
       }
-      exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
-      if (m_.loose && !foldedBlank) loose_.Read(m_, d.bytes[k], i, d.end, runs);
+      stream_.Read(d.bytes[k], i, d.end, runs, loose);
       readBase64(d.bytes[k], i, d.end);
     }
+    stream_.Advance(d.end);
     if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
     i = d.end;
   }
   endBase64();
-  loose_.End();
+  stream_.End(runs);
   runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
 }
 

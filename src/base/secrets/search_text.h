@@ -34,6 +34,7 @@
 #include "base/secrets/loose_channel.h"
 #include "base/secrets/pattern_matcher.h"
 #include "base/secrets/search.h"
+#include "base/secrets/stream_readings.h"
 
 namespace tarvix::secrets::internal {
 
@@ -90,8 +91,8 @@ class Search {
         blocks_(m.readsBlocks),
         hits_(hits),
         text_(text),
-        exact_(rings.capacity, hits, m, text),
-        loose_(rings.capacity, hits),
+        gate_(m, text),
+        stream_(rings.capacity, hits, m, text, m.anchors ? &gate_ : nullptr),
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -121,7 +122,7 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && loose_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+    return stream_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
 
@@ -258,6 +259,9 @@ class Search {
   template <bool kLoose>
   [[gnu::always_inline]] bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
     if (i + 1 >= size) return true;
+    // The anchors' seven bytes tell where thousands of them begin with
+    // nearly every few letters.
+    if (m_.anchors) return gate_.MayBegin(i);
     const uint32_t next = m_.plain[bytes[i + 1]];
     if (next == 0 || (next & kBreak)) return true;
     if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
@@ -354,9 +358,8 @@ class Search {
   const bool blocks_;
   std::vector<std::string>* const hits_;
   std::string_view text_;
-  Channel exact_;
-  // The stream read loosely, where a held form has white space (m_.loose).
-  LooseReadings loose_;
+  AnchorGate gate_;
+  StreamReadings stream_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   Counted counted_;

@@ -38,23 +38,40 @@ std::optional<HeldForms::Matchers::AnchoredValue> anchoredValueOf(std::string_vi
   }
   const auto window = spacedAnchorIn(value);
   if (!window) return std::nullopt;
-  // As it stands and form-encoded, and its letters and digits.
-  std::string standing(value.substr(window->begin, kAnchorBytes));
-  std::string encoded = standing;
+  // Its first bytes as the stream reads them (line breaks and the blanks
+  // after them left out), with "+" for blanks, with Python's byte for a
+  // no-break space, and its letters, digits and "-" read loosely.
+  const std::string stream = internal::withoutLayout(value.substr(window->begin, window->end - window->begin));
+  std::string encoded = stream;
   std::replace(encoded.begin(), encoded.end(), ' ', '+');
+  std::string latin1;
+  for (size_t k = 0; k < stream.size(); ++k) {
+    latin1 += internal::joinerAt(stream, k) == 2 ? stream[++k] : stream[k];
+  }
   std::string letters;
   size_t symbols = 0;
-  for (size_t k = window->begin; k < window->end; ++k) {
-    const bool blank = value[k] == ' ';
-    if (!blank) letters += value[k];
-    // A run of blanks is one symbol, as the loose reading reads it.
-    if (symbols < held.quad.size() && (!blank || (symbols > 0 && held.quad[symbols - 1] != ' '))) {
-      held.quad[symbols++] = static_cast<unsigned char>(value[k]);
+  bool spaced = false;
+  for (size_t k = window->begin; k < window->end;) {
+    const size_t joiner = internal::joinerAt(value, k);
+    const bool space = joiner != 0 && value[k] != '-';
+    spaced = spaced || space;
+    if (!space) letters += value[k];
+    // A run of white space is one symbol, as the loose reading reads it.
+    if (symbols < held.quad.size() && (!space || (symbols > 0 && held.quad[symbols - 1] != ' '))) {
+      held.quad[symbols++] = space ? ' ' : static_cast<unsigned char>(value[k]);
+    }
+    k += space ? joiner : 1;
+  }
+  held.count = 0;
+  for (const std::string_view key : {std::string_view(stream), std::string_view(encoded), std::string_view(latin1)}) {
+    const Anchored::Key k = Anchored::KeyOf(key.substr(0, kAnchorBytes));
+    if (std::find(held.keys.begin(), held.keys.begin() + static_cast<std::ptrdiff_t>(held.count), k) ==
+        held.keys.begin() + static_cast<std::ptrdiff_t>(held.count)) {
+      held.keys[held.count++] = k;
     }
   }
-  held.keys = {Anchored::KeyOf(standing), Anchored::KeyOf(encoded), Anchored::KeyOf(letters)};
-  held.count = 3;
-  held.lastLoose = true;
+  held.lastLoose = spaced;
+  if (spaced) held.keys[held.count++] = Anchored::KeyOf(std::string_view(letters).substr(0, kAnchorBytes));
   return held;
 }
 

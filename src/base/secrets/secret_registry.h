@@ -6,7 +6,8 @@
 // any form an echo writes it in, each a row of the table of forms
 // (forms.h): as it stands, percent- or form-encoded; quoted by a JSON
 // writer, in ASCII or not, its slashes escaped or not, and a JSON text
-// inside another two and three levels deep; quoted by Go, by C's octal or
+// inside another two and three levels deep; quoted by YAML's double-quoted
+// style, in ASCII or not, folded; quoted by Go, by C's octal or
 // \xNN escapes, by Python's ascii(), by HTML's references, numeric or
 // named, with its quotes doubled; as base64, standard or URL-safe, padded
 // or not (also as the text holds it where an escape the text left
@@ -18,7 +19,8 @@
 // spaces, its own line breaks) may stand as any run of white space: a line
 // break (a word wrapper's), a run of blanks or a no-break space (an HTML
 // page's), one blank for a run (HTML's rendering, a join of its words), or
-// as YAML's fold writes it; and that at its ends may be absent.
+// as YAML's fold writes it (and at every level of a JSON text inside
+// another, as its escapes); and that at its ends may be absent.
 // Values under kMinBytes (blanks and line breaks not counted) are not held;
 // a value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves
@@ -61,7 +63,8 @@ class HeldForms {
   // file). The stream reads "%XX" of a URL or a form, the escapes of a JSON
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
-  // \UXXXXXXXX, \a \v \'), the character references of HTML and XML
+  // \UXXXXXXXX, \a \v \'), YAML's names of the characters JSON has no
+  // letter for (\_ \N \L \P), the character references of HTML and XML
   // ("&quot;", "&ouml;" and HTML 4's other names, "&AMP;" and the few in
   // capitals, Latin-1's and those without their semicolon too, "&#39;",
   // "&#x27;", also without it) and a quote doubled inside a quoted text

@@ -319,7 +319,9 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
 // none where it has none.
 TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
+  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
+                                           "SECRETQ73 token value here", "ash tea pen red rope SECRETQ74",
+                                           R"(key%4\r beta SECRETQ76x)"});
   struct Case {
     const char* name;
     std::string text;
@@ -338,6 +340,12 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
       {"YAML's fold after the blank", "\"correct horse \\\n  battery staple \\\n  SECRETQ71\"", "\"**HIDDEN**\""},
       {"YAML's fold, then an escaped tab", "\"correct horse\\\n  \\tbattery staple SECRETQ71\"", "\"**HIDDEN**\""},
       {"YAML's fold after an escaped tab", "\"correct horse\\t\\\n  battery staple SECRETQ71\"", "\"**HIDDEN**\""},
+      // A fold after the blank before letters that make an escape with the
+      // backslash ("\\t" of "token", "\\r" of "red"), at the first gap of a
+      // value that begins with its marker and after each short word.
+      {"YAML's fold after the blank, at the first gap", "\"SECRETQ73 \\\n  token value here\"", "\"**HIDDEN**\""},
+      {"YAML's fold after the blank, after each short word",
+       "\"ash \\\n  tea \\\n  pen \\\n  red \\\n  rope \\\n  SECRETQ74\"", "\"**HIDDEN**\""},
       // A JSON text inside another: the inner one's escapes of white space
       // stand in the stream.
       {"wrapped inside JSON inside JSON",
@@ -345,6 +353,20 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
       {"no-break spaces inside JSON inside JSON",
        R"({"i": "{\"v\": \"correct\\u00a0horse\\u00A0battery\\tstaple SECRETQ71\"}"})",
        R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
+      // Three levels deep, each backslash of the inner level's escape written
+      // twice (Python's json.dumps three times).
+      {"tabs inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\thorse\\\\tbattery\\\\tstaple\\\\tSECRETQ71\\\"\"")", R"("\"\\\"**HIDDEN**\\\"\"")"},
+      {"wrapped inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\n  horse\\\\n  battery\\\\n  staple\\\\n  SECRETQ71\\\"\"")",
+       R"("\"\\\"**HIDDEN**\\\"\"")"},
+      {"no-break spaces inside JSON inside JSON inside JSON",
+       R"("\"\\\"correct\\\\u00a0horse\\\\u00a0battery\\\\u00a0staple\\\\u00a0SECRETQ71\\\"\"")",
+       R"("\"\\\"**HIDDEN**\\\"\"")"},
+      // An echo's no-break space for the blank that the value's own escape
+      // takes in ("%4", an escaped line break and the blank before "b" read
+      // as "K") ends that escape.
+      {"&nbsp; for a blank inside the value's own escape", R"(v key%4\r&nbsp;beta SECRETQ76x w)", "v **HIDDEN** w"},
       {"a blank doubled", "refused: correct  horse battery staple SECRETQ71.", "refused: **HIDDEN**."},
       {"every blank doubled", "correct  horse  battery  staple  SECRETQ71", "**HIDDEN**"},
       {"a blank tripled", "correct horse   battery staple SECRETQ71", "**HIDDEN**"},
@@ -442,7 +464,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
                                            "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
                                            "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93",
-                                           "\\tSECRETQ96", "%20%09SECRETQ97", "\xc2\xa9\xc2\xae\"SECRETQ98"});
+                                           "\\tSECRETQ96", "%20%09SECRETQ97", "\xc2\xa9\xc2\xae\"SECRETQ98",
+                                           "n\xc2\xa0" "b\xc2\x85" "c\xe2\x80\xa8" "d\xe2\x80\xa9SECRETQ99"});
   struct Case {
     const char* name;
     std::string text;
@@ -533,6 +556,9 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
       // A high surrogate without its low one is no character a value holds.
+      // YAML names the characters JSON has no letter for.
+      {"YAML's named escapes", R"(m: "n\_b\Nc\Ld\PSECRETQ99")", R"(m: "**HIDDEN**")"},
+      {"another letter after a backslash", R"(m: "n\_b\Nc\Ld\QSECRETQ99")", R"(m: "n\_b\Nc\Ld\QSECRETQ99")"},
       {"a lone surrogate", R"(key\ud83dSECRETQ81)", R"(key\ud83dSECRETQ81)"},
       {"another character", R"(p\u00e5sswordSECRETQ80)", R"(p\u00e5sswordSECRETQ80)"},
       {"an escape of the wrong length", R"(pass\x2wordSECRETQ78)", R"(pass\x2wordSECRETQ78)"},
@@ -928,6 +954,78 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
  }
 }
 
+// The pieces of a text in YAML's double-quoted style in ASCII: each escape
+// ("\u043F", "\xE9", "\_") and each character.
+std::vector<std::string> yamlPieces(std::string_view quoted) {
+  std::vector<std::string> pieces;
+  for (size_t i = 0; i < quoted.size();) {
+    size_t n = 1;
+    if (quoted[i] == '\\') n = quoted[i + 1] == 'x' ? 4 : quoted[i + 1] == 'u' ? 6 : quoted[i + 1] == 'U' ? 10 : 2;
+    pieces.emplace_back(quoted.substr(i, n));
+    i += n;
+  }
+  return pieces;
+}
+
+// Every row of the table of forms, for a value of each script (one without
+// blanks too) and one that begins with its marker, in a JSON text and in a
+// YAML document; and YAML's fold at each gap a writer folds a double-quoted
+// scalar at, alone: before a blank, escaped on the next line (PyYAML's
+// style), after it (YAML's own examples), and after an escape (PyYAML in
+// ASCII, the next line going on with what follows). The value is hidden
+// whole, and the text around it stays.
+TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
+  const std::string values[] = {"correct horse battery staple SECRETQ71", "пароль секрет ключ SECRETQ93x",
+                                "密码 秘密 令牌 SECRETQ94x", "SECRETQ95x ash tea pen red rope",
+                                "café crème brûlée SECRETQ96x", "парольсекрет\xc2\xa0SECRETQ97x",
+                                // YAML's NUL before digits, which C reads as an octal escape.
+                                std::string("key\0" "2024 and SECRETQ90x", 23),
+                                // A line that a backslash goes on with, the next beginning with
+                                // the letter of an escape.
+                                "docker run \\\nnode app SECRETQ89x",
+                                // A backslash on each side of a line break, which the stream
+                                // reads as one escape.
+                                "dir\\ \\\n\\share SECRETQ88x"};
+  struct Place {
+    std::string_view before;
+    std::string_view after;
+  };
+  const Place places[] = {{R"({"error":{"message":"invalid value \")", R"(\" for field"}})"},
+                          {"error:\n  message: \"", "\"\n  code: 3\n"}};
+  for (const std::string& value : values) {
+    SecretRegistry registry;
+    registry.Add(value);
+    const auto expectHidden = [&](const std::string& text, const std::string& what) {
+      for (const Place& place : places) {
+        const std::string before(place.before);
+        const std::string after(place.after);
+        EXPECT_EQ(registry.Hide(before + text + after), before + "**HIDDEN**" + after)
+            << value << ", " << what << ": " << text;
+      }
+    };
+    for (const internal::Form& form : internal::Forms()) expectHidden(form.encode(value), std::string(form.name));
+    const std::vector<std::string> pieces = yamlPieces(encodedAs("YAML's double-quoted style in ASCII", value));
+    // The pieces with fold before the one at `at`.
+    const auto foldedAt = [&](std::string_view fold, size_t at) {
+      std::string text;
+      for (size_t k = 0; k < pieces.size(); ++k) text += (k == at ? std::string(fold) : "") + pieces[k];
+      return text;
+    };
+    size_t gaps = 0;
+    for (size_t k = 1; k + 1 < pieces.size(); ++k) {
+      if (pieces[k] == " ") {
+        expectHidden(foldedAt("\\\n  \\", k), "folded before the blank " + std::to_string(k));
+        expectHidden(foldedAt("\\\n  ", k + 1), "folded after the blank " + std::to_string(k));
+        ++gaps;
+      } else if (pieces[k - 1].size() > 1) {
+        expectHidden(foldedAt("\\\n    ", k), "folded after the escape before " + std::to_string(k));
+        ++gaps;
+      }
+    }
+    EXPECT_GE(gaps, 3u) << value;
+  }
+}
+
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
   // Values come one at a time (the tokens of the auth flows) and in
   // batches (the secrets of a request); none is ever let go, whether it is
@@ -1101,48 +1199,80 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
   EXPECT_EQ(registry.Hide("a " + text + " b"), "a **HIDDEN** b");
 }
 
-// Values of short words and blanks (no run of letters and digits long
-// enough for an anchor) are held in a batch by the words of a window of
-// them: found in every form of the table, wrapped and with their white
-// space written otherwise, just where they are found held alone; a text
-// that only shares their words, or the window's, holds none.
+// Values of short words (no run of letters and digits long enough for an
+// anchor) are held in a batch by the words of a window of them, whatever
+// joins the words: single blanks (doubled now and then), runs of blanks and
+// tabs, a no-break space, line breaks (a word list) or "-". They are found
+// in every form of the table, wrapped and with their white space written
+// otherwise, just where they are found held alone; a text that only shares
+// their words, or the window's, holds none.
 TEST(SecretRegistry, FindsValuesOfWordsHeldInABatchWhereTheyAreFoundAlone) {
-  std::mt19937 random(41);
-  const std::vector<std::string_view> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"};
-  std::vector<std::string> values;
-  for (int i = 0; i < 24; ++i) {
-    std::string value;
-    while (value.size() < 300) value += std::string(value.empty() ? "" : i % 5 == 0 ? "  " : " ") +
-                                        std::string(words[std::uniform_int_distribution<size_t>(0, 7)(random)]);
-    ASSERT_FALSE(internal::anchorIn(value).has_value()) << value;
-    ASSERT_TRUE(internal::spacedAnchorIn(value).has_value()) << value;
-    values.push_back(value);
-  }
-  SecretRegistry batch;
-  batch.AddMany(values);
-  SecretRegistry alone;
-  alone.AddAll(values);
-  const std::string before = "{\"message\":\"refused \\\"";
-  const std::string after = "\\\" here\"}";
-  size_t found = 0;
-  for (size_t v = 0; v < values.size(); v += 4) {
-    for (const internal::Form& form : internal::Forms()) {
-      std::string text = before + form.encode(values[v]) + after;
-      SCOPED_TRACE(std::string(form.name) + ": " + text);
-      EXPECT_EQ(batch.Find(text), alone.Find(text));
-      found += !alone.Find(text).empty();
-      // Wrapped, a blank doubled, trimmed, on one line with HTML's spaces.
-      for (size_t at = 20; at < text.size(); at += 37) text.insert(at, "\n    ");
-      EXPECT_EQ(batch.Find(text), alone.Find(text));
+  // Words of two to five letters, some that make an escape with a
+  // backslash before them.
+  const std::vector<std::string_view> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima",
+                                               "mike",  "ash",   "tea",   "red",  "ox",   "by"};
+  struct Shape {
+    const char* name;
+    std::vector<std::string_view> joiners;  // one drawn between each two words
+  };
+  const Shape shapes[] = {
+      {"single blanks", {" ", " ", " ", " ", "  "}},
+      {"runs of blanks and tabs", {"\t", " \t", "\t  ", "\t\t", "  \t "}},
+      {"no-break spaces", {"\xc2\xa0"}},
+      {"line breaks", {"\n"}},
+      {"dashes", {"-"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::mt19937 random(41);
+    const auto draw = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<std::string> values;
+    for (int i = 0; i < 24; ++i) {
+      std::string value;
+      while (value.size() < 300) {
+        if (!value.empty()) value += shape.joiners[draw(shape.joiners.size())];
+        value += words[draw(words.size())];
+      }
+      ASSERT_FALSE(internal::anchorIn(value).has_value()) << value;
+      ASSERT_TRUE(internal::spacedAnchorIn(value).has_value()) << value;
+      values.push_back(value);
     }
-    std::string spaced = values[v];
-    for (size_t at = spaced.find(' '); at != std::string::npos; at = spaced.find(' ', at + 7)) spaced.insert(at, "&nbsp;");
-    EXPECT_EQ(batch.Hide("x " + spaced + " y"), "x **HIDDEN** y");
-    EXPECT_EQ(alone.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+    SecretRegistry batch;
+    batch.AddMany(values);
+    SecretRegistry alone;
+    alone.AddAll(values);
+    const std::string before = "{\"message\":\"refused \\\"";
+    const std::string after = "\\\" here\"}";
+    size_t found = 0;
+    size_t tried = 0;
+    for (size_t v = 0; v < values.size(); v += 4) {
+      for (const internal::Form& form : internal::Forms()) {
+        std::string text = before + form.encode(values[v]) + after;
+        SCOPED_TRACE(std::string(form.name) + ": " + text);
+        EXPECT_EQ(batch.Find(text), alone.Find(text));
+        found += !alone.Find(text).empty();
+        ++tried;
+        // Wrapped, a blank doubled, trimmed, on one line with HTML's spaces.
+        for (size_t at = 20; at < text.size(); at += 37) text.insert(at, "\n    ");
+        EXPECT_EQ(batch.Find(text), alone.Find(text));
+      }
+      // Its white space written as HTML's no-break space now and then.
+      std::string spaced = values[v];
+      for (size_t at = spaced.find_first_of(" \t\n"); at != std::string::npos; at = spaced.find_first_of(" \t\n", at + 7)) {
+        spaced.insert(at, "&nbsp;");
+      }
+      EXPECT_EQ(batch.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+      EXPECT_EQ(alone.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+    }
+    EXPECT_GT(found, tried * 3 / 4);
+    for (const std::string_view joiner : shape.joiners) {
+      std::string shared;
+      for (const std::string_view word : {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike", "alpha", "bravo"}) {
+        shared += std::string(shared.empty() ? "" : joiner) + std::string(word);
+      }
+      EXPECT_EQ(batch.Hide(shared), shared);
+    }
   }
-  EXPECT_GT(found, 150u);
-  const std::string shared = "alpha bravo delta echo golf kilo lima mike alpha bravo delta echo golf";
-  EXPECT_EQ(batch.Hide(shared), shared);
 }
 
 // The batches of a listing's pages come on one thread while others search

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/yaml/testing_pyyaml.h"
 #include "cli/api/e2e/e2e_testing.h"
 
 namespace tarvix {
@@ -41,6 +42,17 @@ class EchoedRequestSecretsE2E : public GeneratedE2E {
 
   // The status message a server refuses with, quoting text.
   static std::string refusal(const std::string& text) { return "value " + text + " was refused"; }
+
+  // Runs args, the server refusing method's call with the refusal of echo,
+  // the journal of calls and the log files of earlier runs cleared.
+  testing::ProcessResult runRefusedEchoing(const std::string& method, const std::string& echo,
+                                           const std::vector<std::string>& args) {
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(echo)});
+    return run(args);
+  }
 
   void expectHidden(const testing::ProcessResult& r, const std::vector<std::string>& secrets, const std::string& name) {
     const std::string logs = logFiles();
@@ -248,6 +260,62 @@ TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHid
   }
 }
 
+// A server that echoes payload values as PyYAML dumps them by default (in
+// ASCII: "\u043F", "\xE9", "\_" for a no-break space) at every width from
+// 10 to 59 and at 80, folded after escapes and at blanks, has each hidden
+// on standard error and in the log: values of Cyrillic, CJK and Latin-1
+// letters, a short one, one without blanks, one that begins with its
+// marker.
+TEST_F(EchoedRequestSecretsE2E, PyYAMLsDumpsOfNonLatinValuesAreHidden) {
+  if (!yamldoc::testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed";
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> values = {
+      "пароль секрет ключ от двери SECRETQ93x", "пароль секрет ключи SECRETQ92x", "密码 秘密 令牌 钥匙 门锁 SECRETQ94x",
+      "café crème brûlée à la carte SECRETQ95x", "парольсекретключотдвериSECRETQ96x",
+      "pass\u00a0word\u00a0here SECRETQ97x", "SECRETQ98x ash tea pen red rope"};
+  // Every width from the narrowest PyYAML folds at, and its default.
+  std::vector<int> widths;
+  for (int w = 10; w < 60; ++w) widths.push_back(w);
+  widths.push_back(80);
+  testing::ProcessOptions dump;
+  dump.args = {"-c", R"(
+import json, sys, yaml
+values, widths = json.load(sys.stdin)
+print(json.dumps([[yaml.safe_dump({'message': v}, width=w) for w in widths] for v in values]))
+)"};
+  dump.stdinData = nlohmann::json::array({values, widths}).dump();
+  const testing::ProcessResult dumped = testing::RunProcess(yamldoc::testing::kPython, dump);
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  const nlohmann::json dumps = nlohmann::json::parse(dumped.out);
+  nlohmann::json payload = nlohmann::json::array();
+  for (size_t i = 0; i < values.size(); ++i) payload.push_back({{"key", "k" + std::to_string(i)}, {"stringValue", values[i]}});
+  // A status message fits in a header: a few dumps to an echo.
+  constexpr size_t kDumpsAnEcho = 9;
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t first = 0; first < widths.size(); first += kDumpsAnEcho) {
+      const size_t last = std::min(first + kDumpsAnEcho, widths.size());
+      std::string echo;
+      for (size_t w = first; w < last; ++w) echo += dumps[i][w].get<std::string>() + "---\n";
+      const std::string marker = values[i].substr(values[i].find("SECRETQ"), 10);
+      const auto r = runRefusedEchoing(method, echo,
+                                       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
+      ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      expectHidden(r, {marker}, marker + " in:\n" + echo);
+      // Each dump is hidden on its own and whole (no escape of its letters,
+      // no word of it left), the text around it kept.
+      size_t hidden = 0;
+      for (size_t at = r.err.find("**HIDDEN**"); at != std::string::npos; at = r.err.find("**HIDDEN**", at + 1)) ++hidden;
+      EXPECT_EQ(hidden, last - first) << r.err;
+      for (const char* piece : {"\\u", "\\x", "\\_", "ash", "rope", "carte", "here"}) {
+        EXPECT_FALSE(contains(r.err, piece)) << piece << " in:\n" << r.err;
+      }
+      EXPECT_TRUE(contains(r.err, "value message: ")) << r.err;
+      EXPECT_TRUE(contains(r.err, " was refused")) << r.err;
+    }
+  }
+}
+
 // A payload of many values of short words, held by the words of a window
 // of each: one echoed with its blanks written otherwise, wrapped, or on one
 // line with HTML's no-break spaces is hidden on standard error and in the
@@ -271,11 +339,8 @@ TEST_F(EchoedRequestSecretsE2E, AnEchoedValueOfWordsAmongManyIsHidden) {
   std::string spaced = value;
   for (size_t at = spaced.find(' '); at != std::string::npos; at = spaced.find(' ', at + 6)) spaced.replace(at, 1, "&nbsp;");
   for (const std::string& echo : {doubled, wrapped, spaced}) {
-    cloud_->ClearFaults();
-    cloud_->ClearJournal();
-    std::filesystem::remove_all(home_ + "/.tarvix/logs");
-    cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(echo)});
-    auto r = run({"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
+    const auto r =
+        runRefusedEchoing(method, echo, {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
     ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
     EXPECT_TRUE(contains(cloud_->CallsTo(method)[0].requestJSON, values[23])) << "the request carries the values as given";
     EXPECT_EQ(r.exitCode, 3) << r.err;

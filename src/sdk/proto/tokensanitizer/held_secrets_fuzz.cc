@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secrets/beside.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/search.h"
@@ -183,9 +184,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t k = 2; bare && k <= value.size() && k <= 24; ++k) {
     if (secrets::internal::streamOf(value.substr(value.size() - k)).empty()) bare = false;
   }
+  // A value whose stream holds too few symbols for a form where its white
+  // space is read loosely (the escapes of white space of a text inside
+  // another too: two bytes about a "\\u00a0" of its own) is found by the
+  // loose reading nowhere, as a value too short is held in no form: its
+  // rows may show it.
+  const auto looseSymbols = [](std::string_view bytes) {
+    size_t symbols = 0;
+    bool gap = false;
+    size_t backslashes = 0;  // in a row before bytes[i]
+    for (size_t i = 0; i < bytes.size();) {
+      if (const size_t space = secrets::internal::looseSpaceAt(bytes, i, nullptr, backslashes)) {
+        gap = true;
+        backslashes = 0;
+        i += space;
+        continue;
+      }
+      symbols += gap && symbols > 0 ? 2 : 1;
+      gap = false;
+      backslashes = bytes[i++] == '\\' ? backslashes + 1 : 0;
+    }
+    return symbols;
+  };
+  const bool looselyTooShort = looseSymbols(secrets::internal::streamOf(value)) < secrets::internal::kMinForm;
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
+    if (looselyTooShort && form.found == Found::kFolded) continue;
     const std::string quoted = form.encode(value);
     if (std::find(checked.begin(), checked.end(), quoted) != checked.end()) continue;
     checked.push_back(quoted);
