@@ -116,6 +116,12 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
   const auto& groups = m_.groupBegins;
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
   const size_t size = limit;
+  // Whether a form may begin at a byte is told by the bytes after it up to
+  // where the text ends, not the limit: the limit is where the runs end,
+  // and a blank just before it may stand before a form that begins only
+  // after white space, which the stream's reading would read the blank
+  // into, where reading every byte passes it.
+  const size_t textSize = text_.size();
   const size_t from = i;
   uint64_t window = counted_.window;
   uint32_t digitsWindow = counted_.digitsWindow;
@@ -164,7 +170,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           // it at every stop would read it again and again.
           const size_t letters = i;
           const size_t end = chars >= base64Run ? i : std::min(size, i + (base64Run - chars));
-          i = pastLetters<kLoose>(bytes, i, end, size);
+          i = pastLetters<kLoose>(bytes, i, end, textSize);
           const size_t run = i - letters;
           // Where it grows long enough, it is read again from the mark
           // (i is left before the end of the text).
@@ -212,7 +218,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           }
           if ((kind & kBlank) && indent) continue;
           if (kind & kBegins) {
-            if (mayBeginAt<kLoose>(bytes, i, size)) break;
+            if (mayBeginAt<kLoose>(bytes, i, textSize)) break;
           }
         }
         indent = escaped = false;
@@ -271,7 +277,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
         if ((kind & kBlank) && indent) continue;
         if (kind & kBegins) {
           // The byte the stream reads next, where it is one to read here.
-          if (mayBeginAt<kLoose>(bytes, i, size)) break;
+          if (mayBeginAt<kLoose>(bytes, i, textSize)) break;
         }
       }
       const uint32_t value = charPlusOne(kind);

@@ -298,6 +298,39 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
   EXPECT_GT(found, 100u);
 }
 
+// Where a byte an escape gives goes on with a run of base64 characters
+// that a blank ends, the blocks read the run up to that blank only: the
+// blank is passed as reading every byte passes it, where the byte after it
+// begins a form only after white space (what is left of the value where an
+// escape of the text takes in its "ab" begins with its blanks), so that no
+// way of reading finds that form where another does not.
+TEST(Search, ABlankThatEndsARunAfterAnEscapeIsReadAsReadingEveryByteReadsIt) {
+  const std::string_view value = "ab  \"\"\"\"U0=001F?00ab";
+  const std::string rest = "\"\"\"\"U0=001F?00ab";
+  // The texts with the value's blanks as they stand hold it; in the
+  // others, every way finds what reading every byte finds.
+  struct Case {
+    std::string text;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"\\x41z " + rest, false},    {"%41zz " + rest, false}, {"\\U004\n01F6abz " + rest + "\n", false},
+      {"\\x41zz\t" + rest, false}, {"\\x41zz  " + rest, true}, {"%41 ab  " + rest, true},
+  };
+  PatternMatcher::Patterns forms;
+  internal::addForms(value, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
+  for (const Case& c : cases) {
+    for (const size_t before : {0, 1, 63, 64}) {
+      const std::string text = std::string(before, '.') + c.text;
+      SCOPED_TRACE(text);
+      const SecretRuns runs = ways.Find(text);
+      if (c.holds) EXPECT_FALSE(runs.empty());
+    }
+  }
+}
+
 // A run of base64 characters that goes on from one block of the text into
 // the next, too short in the first to hold a form, and in it a byte that
 // begins a form as it stands (held too): the base64 of the value that

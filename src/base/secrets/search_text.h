@@ -297,7 +297,8 @@ class Search {
   // registers.
   // Out of line, so that the streams' state in its loop keeps to
   // registers.
-  // It reads the text up to limit only, as if it ended there.
+  // It passes the text up to limit only, its runs ending there, and tells
+  // where a form may begin by the bytes after it to the text's end.
   // With kAskGroupBegins it counts the runs of base64 characters too short
   // to hold a form and asks only for the groups whose bytes may begin one
   // (readings: "groups asked"), else it reads each group ("groups read").
