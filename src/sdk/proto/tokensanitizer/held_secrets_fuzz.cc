@@ -245,6 +245,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           registry.Hide(before + quoted.substr(0, at) + " " + quoted.substr(at) + after) != around) {
         continue;
       }
+      // A break after a backslash that ends the line is YAML's fold, which
+      // the gate reads as YAML does too, as nothing: where the text so read
+      // holds a form of the value that reaches into the text after it (of
+      // a value of "92" and quotes written "\x39\x32\x22...", a fold
+      // inside an escaped quote leaves "x22": its "2", the escaped quotes
+      // after it and the text's own quote are what is left of the value
+      // where an escape takes in its "9", which the text written so is
+      // hidden from too), the value is hidden on as far as the text so
+      // read is, and no less.
+      const std::string whole = before + broken + after;
+      const size_t backslash = before.size() + at - 1;
+      if (const size_t fold = secrets::internal::yamlFoldAt(whole, backslash); brokenShown != around && fold != 0) {
+        const std::string read = registry.Hide(whole.substr(0, backslash) + whole.substr(backslash + fold));
+        const std::string hiddenAfter = registry.Hide(after);
+        const size_t mark = read.rfind(tokensanitizer::kHiddenSecret);
+        const std::string tail = mark == std::string::npos ? read : read.substr(mark + tokensanitizer::kHiddenSecret.size());
+        if (tail.size() < hiddenAfter.size() && hiddenAfter.ends_with(tail) &&
+            brokenShown == registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + tail) {
+          continue;
+        }
+      }
       fuzz::Check(brokenShown == around, "a quoted value broken over lines shows");
     }
   }
