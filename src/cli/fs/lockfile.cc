@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,12 +100,42 @@ FileLock::~FileLock() {
   // writer.
   signals::Held held;
   fs::testing::PauseInSave();
-  ::unlink(lockPath_.c_str());
+  // Folders made for the lock, where the file was not written in them, are
+  // moved aside before the lock file goes: a writer waiting for the lock
+  // then finds no folder and makes it again as its own, instead of taking
+  // the lock in a folder this one is about to remove, which would then stay
+  // behind, made by neither of them and removed by neither.
+  std::vector<std::string> made = madeFolders_;
+  std::string lockPath = lockPath_;
+  std::string aside;
+  struct stat written {};
+  const std::string path = lockPath_.substr(0, lockPath_.size() - std::string_view(".lock").size());
+  if (!made.empty() && ::lstat(path.c_str(), &written) != 0 && errno == ENOENT) {
+    const std::string top = made.front();
+    std::string name = ".";
+    name += fs::Base(top);
+    name += "." + std::to_string(::getpid()) + ".gone";
+    const std::string away = fs::Join(fs::Dir(top), name);
+    if (::renameat2(AT_FDCWD, top.c_str(), AT_FDCWD, away.c_str(), RENAME_NOREPLACE) == 0) {
+      aside = away;
+      const auto moved = [&](const std::string& p) {
+        return p == top || p.starts_with(top + "/") ? away + p.substr(top.size()) : p;
+      };
+      for (std::string& folder : made) folder = moved(folder);
+      lockPath = moved(lockPath);
+    }
+  }
+  ::unlink(lockPath.c_str());
   onSignal_.reset();
   // The kernel lock goes once its file has: a writer that waits on that
   // file then finds it gone and takes the lock on the next.
   if (fd_ >= 0) ::close(fd_);
-  removeMadeFolders(madeFolders_);
+  removeMadeFolders(made);
+  // What else stood in the folders goes back where it stood, unless a
+  // writer has made the folder there again meanwhile.
+  if (!aside.empty() && ::access(aside.c_str(), F_OK) == 0) {
+    ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, madeFolders_.front().c_str(), RENAME_NOREPLACE);
+  }
   foldersOnSignal_.reset();
 }
 
