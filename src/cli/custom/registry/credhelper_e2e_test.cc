@@ -277,8 +277,15 @@ TEST_F(CredHelperE2E, ConfigurationMode) {
       {"an open configuration stays open under umask 077", "077", 0644, 0644},
       {"a private configuration stays private under umask 022", "022", 0600, 0600},
   };
-  expectModes(dockerConfig(), R"({"auths": {"ghcr.io": {"auth": "eA=="}}})", "configure-helper", cases,
-              testing::UnprivilegedUser(), [&](const char* name) {
+  // The user runs a copy of the program in the home it is given: the build
+  // folder may lie where only this process's user reaches it.
+  const testing::TestUser user = testing::UnprivilegedUser();
+  if (user.uid != ::geteuid()) {
+    sfs::remove(bin_ + "/tarvix");
+    sfs::copy_file(sfs::canonical(testing::TarvixBinary()), bin_ + "/tarvix");
+  }
+  expectModes(dockerConfig(), R"({"auths": {"ghcr.io": {"auth": "eA=="}}})", "configure-helper", cases, user,
+              [&](const char* name) {
                 EXPECT_EQ(jq("[.credHelpers[]] | unique | join(\",\")"), "tarvix\n") << name;
               });
 }
