@@ -808,9 +808,11 @@ Error Command::execute(const Args& a) {
   } else if (preRun) {
     preRun(*this, argWoFlags);
   }
-  // After the pre-run hooks, which may fill flags from elsewhere.
-  TARVIX_RETURN_IF_ERROR(ValidateRequiredFlags());
-  TARVIX_RETURN_IF_ERROR(ValidateFlagGroups());
+  // After the pre-run hooks, which may fill flags from elsewhere. A flag the
+  // line lacks, or two flags it may not combine, are as much a fault of the
+  // line as a flag that does not parse, and are reported the same way.
+  if (Error err = ValidateRequiredFlags()) return GetFlagErrorFunc()(*this, err);
+  if (Error err = ValidateFlagGroups()) return GetFlagErrorFunc()(*this, err);
   if (runE) {
     TARVIX_RETURN_IF_ERROR(runE(*this, argWoFlags));
   } else {

@@ -256,6 +256,9 @@ class Command : public std::enable_shared_from_this<Command> {
   HelpFunc GetHelpFunc();  // own, else the nearest ancestor's, else default
   void SetUsageFunc(UsageFunc fn) { usageFunc_ = std::move(fn); }
   UsageFunc GetUsageFunc();
+  // The function is given every refusal of the command's flags: a flag that
+  // does not parse, a required flag not given, and flags of one mutually
+  // exclusive group given together.
   void SetFlagErrorFunc(FlagErrorFunc fn) { flagErrorFunc_ = std::move(fn); }
   FlagErrorFunc GetFlagErrorFunc();  // own, else inherited, else identity
   Error Help();   // calls the help function with no arguments

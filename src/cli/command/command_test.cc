@@ -499,16 +499,19 @@ TEST(CommandExecute, RequiredAndMutuallyExclusiveFlags) {
     std::string wantErr;
   };
   const Case cases[] = {
-      {"required missing", {"compute", "instance", "get"}, "required flag(s) \"id\" not set"},
+      // Both refusals pass through the flag error function, as a flag that
+      // does not parse does.
+      {"required missing", {"compute", "instance", "get"}, "bad input: required flag(s) \"id\" not set"},
       {"required given", {"compute", "instance", "get", "--id", "x"}, ""},
       {"exclusive pair", {"compute", "instance", "get", "--id", "x", "--zone", "z", "-F"},
-       "if any flags in the group [full zone] are set none of the others can be; [full zone] were all set"},
+       "bad input: if any flags in the group [full zone] are set none of the others can be; [full zone] were all set"},
   };
   for (const Case& c : cases) {
     Tree t;
     ASSERT_FALSE(t.get->MarkFlagRequired("id"));
     t.get->MarkFlagsMutuallyExclusive({"full", "zone"});
     t.root->silenceErrors = t.root->silenceUsage = true;
+    t.root->SetFlagErrorFunc([](Command&, const Error& e) { return errors::Wrap(e, "bad input"); });
     bool ran = false;
     t.get->run = [&](Command&, const Args&) { ran = true; };
     Outcome o = Execute(*t.root, c.args);

@@ -178,7 +178,7 @@ TEST_F(Mk8sClusterE2E, UpdateResetsSwitchedOffMessages) {
   }
   cloud_->ClearJournal();
   auto both = run({"mk8s", "cluster", "update", "mk8scluster-x", "--labels", "a=b", "--labels-add", "c=d"});
-  EXPECT_NE(both.exitCode, 0);
+  EXPECT_EQ(both.exitCode, 2);
   EXPECT_TRUE(contains(both.err, "none of the others can be")) << both.err;
   EXPECT_TRUE(cloud_->Calls().empty()) << "refused before the run";
 }
@@ -230,7 +230,7 @@ TEST_F(Mk8sClusterE2E, DeleteAndOperations) {
   const Refusal refusals[] = {
       {{"mk8s", "cluster", "operation", "get"}, 2, "the operation ID is not specified"},
       {{"mk8s", "cluster", "operation", "get", R"({"id":"x"})"}, 3, "the operation ID has an invalid format"},
-      {{"mk8s", "cluster", "operation", "list"}, 1, "required flag(s) \"resource-id\" not set"},
+      {{"mk8s", "cluster", "operation", "list"}, 2, "required flag(s) \"resource-id\" not set"},
   };
   for (const auto& c : refusals) {
     auto rr = run(c.args);

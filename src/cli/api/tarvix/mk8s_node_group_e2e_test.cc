@@ -126,11 +126,11 @@ TEST_F(Mk8sNodeGroupE2E, CreateRefusals) {
       {"two preflight options", {"--no-preflight-check", "--dry-run"},
        "Error: if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the others can "
        "be; [dry-run no-preflight-check] were all set\n",
-       1},
+       2},
       {"dry run and auto-approve", {"--dry-run", "--auto-approve"},
        "Error: if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the others can "
        "be; [auto-approve dry-run] were all set\n",
-       1},
+       2},
   };
   for (const Case& c : cases) {
     auto r = run(createArgs(c.flags));
@@ -245,11 +245,11 @@ TEST_F(Mk8sNodeGroupE2E, UpdateAndEditRefuseTwoPreflightFlags) {
     std::string err;
   };
   const Case cases[] = {
-      {"update", {"update", "mk8snodegroup-x", "--auto-approve", "--no-preflight-check"}, 1,
+      {"update", {"update", "mk8snodegroup-x", "--auto-approve", "--no-preflight-check"}, 2,
        conflict + "[auto-approve no-preflight-check] were all set\n"},
-      {"edit", {"edit", "mk8snodegroup-x", "--dry-run", "--auto-approve"}, 1,
+      {"edit", {"edit", "mk8snodegroup-x", "--dry-run", "--auto-approve"}, 2,
        conflict + "[auto-approve dry-run] were all set\n"},
-      {"update with labels and labels-add", {"update", "mk8snodegroup-x", "--labels", "a=b", "--labels-add", "c=d"}, 1,
+      {"update with labels and labels-add", {"update", "mk8snodegroup-x", "--labels", "a=b", "--labels-add", "c=d"}, 2,
        "if any flags in the group [labels labels-add] are set none of the others can be; [labels labels-add] were "
        "all set"},
   };

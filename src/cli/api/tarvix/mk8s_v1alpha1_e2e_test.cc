@@ -216,7 +216,7 @@ TEST_F(Mk8sV1Alpha1E2E, OperationGroup) {
       {"wait reads the node group", {"wait", opID}, 0, "name: ng-op", ""},
       {"get without ID", {"get"}, 2, "", "the operation ID is not specified"},
       {"get with a document", {"get", "-"}, 3, "", "the operation ID has an invalid format"},
-      {"list without resource", {"list"}, 1, "", "required flag(s) \"resource-id\" not set"},
+      {"list without resource", {"list"}, 2, "", "required flag(s) \"resource-id\" not set"},
   };
   for (const Case& c : cases) {
     auto r = run(concat({"mk8s", "v1alpha1", "node-group", "operation"}, c.args));

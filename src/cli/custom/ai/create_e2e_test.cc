@@ -255,9 +255,9 @@ TEST_F(AICreateE2E, InitErrorsAndHints) {
       {"preemptible alone", {"ai", "job", "create", "--image", "i", "--preemptible"}, 3,
        "--preemptible requires --follows-spot-price or --spot-pricing-policy-id\n\nHints:\n  - Run `tarvix ai job "
        "create --help` for the full static command reference.\n  - For guided input in a TTY, use `tarvix ai create`."},
-      {"gpu with platform", {"ai", "job", "create", "--image", "i", "--gpu", "h100", "--platform", "p"}, 1,
+      {"gpu with platform", {"ai", "job", "create", "--image", "i", "--gpu", "h100", "--platform", "p"}, 2,
        "none of the others can be"},
-      {"gpu with cpu", {"ai", "job", "create", "--image", "i", "--gpu", "h100", "--cpu", "amd:16"}, 1, "[cpu gpu"},
+      {"gpu with cpu", {"ai", "job", "create", "--image", "i", "--gpu", "h100", "--cpu", "amd:16"}, 2, "[cpu gpu"},
       {"gpu twice", {"ai", "job", "create", "--image", "i", "--gpu", "h100", "--gpu", "h200"}, 2,
        "flag can only be specified once"},
       {"empty gpu", {"ai", "job", "create", "--image", "i", "--gpu", ""}, 3, "pass a MODEL[:COUNT] selector with --gpu"},

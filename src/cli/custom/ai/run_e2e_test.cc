@@ -177,9 +177,9 @@ TEST_F(AIRunE2E, InputRefusedBeforeSubmittingExitsByItsKind) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"a.py", "--cpu", "amd:16", "--gpu", "h100"}, 1,
+      {{"a.py", "--cpu", "amd:16", "--gpu", "h100"}, 2,
        "if any flags in the group [gpu cpu platform] are set none of the others can be; [cpu gpu] were all set"},
-      {{"a.py", "--gpu", "h100", "--preset", "p"}, 1, "if any flags in the group [gpu cpu preset] are set"},
+      {{"a.py", "--gpu", "h100", "--preset", "p"}, 2, "if any flags in the group [gpu cpu preset] are set"},
       {{"a.py", "--cpu", "amd:16", "--bogus"}, 2, "unknown flag: --bogus"},
       {{"a.py", "--cpu", "amd:16", "--timeout", "soon"}, 2, "invalid argument \"soon\" for \"--timeout\" flag"},
       {{"a.py", "--cpu", "amd:16", "--volume", "nonsense"}, 3, "volume"},

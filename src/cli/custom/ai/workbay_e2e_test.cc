@@ -153,11 +153,11 @@ TEST_F(WorkbayE2E, RefusedBeforeAnyCall) {
       {concat(image, {"--primary-route-port", "80", "--volume", "s3://bucket:/s3"}), 3,
        "workbay S3 volumes require KeyHoard authentication in PROFILE@SECRET_SELECTOR format"},
       // The command framework refuses two flags of one hardware group.
-      {concat(image, {"--primary-route-port", "80", "--platform", "gpu-h100-sxm"}), 1,
+      {concat(image, {"--primary-route-port", "80", "--platform", "gpu-h100-sxm"}), 2,
        "if any flags in the group [gpu cpu platform] are set none of the others can be; [cpu platform] were all set"},
-      {{"--image", "img", "--gpu", "h100", "--platform", "gpu-h100-sxm", "--primary-route-port", "80"}, 1,
+      {{"--image", "img", "--gpu", "h100", "--platform", "gpu-h100-sxm", "--primary-route-port", "80"}, 2,
        "[gpu platform] were all set"},
-      {{"--image", "img", "--cpu", "amd:4", "--preset", "p", "--primary-route-port", "80"}, 1,
+      {{"--image", "img", "--cpu", "amd:4", "--preset", "p", "--primary-route-port", "80"}, 2,
        "if any flags in the group [gpu cpu preset] are set none of the others can be; [cpu preset] were all set"},
   };
   for (const Case& c : cases) {

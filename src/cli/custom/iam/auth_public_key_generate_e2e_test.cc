@@ -176,7 +176,7 @@ TEST_F(GenerateAsUser, AFailureLeavesANewOutputEmptyAndAnOldOneWhole) {
        "Error: unknown output format: PEM\n"},
       {"a file its user may not write", kReadOnlyFile, {"--output", out_}, 1,
        "Error: open " + out_ + ": Permission denied\n"},
-      {"no --output", kNothing, {}, 1, "required flag(s) \"output\" not set"},
+      {"no --output", kNothing, {}, 2, "required flag(s) \"output\" not set"},
       {"a folder that does not exist", kNothing, {"--output", home_.path() + "/missing/creds.json"}, 1,
        "Error: open " + home_.path() + "/missing/creds.json: No such file or directory\n"},
       {"a folder", kFolder, {"--output", dir}, 1, "Error: open " + dir + ": Is a directory\n"},

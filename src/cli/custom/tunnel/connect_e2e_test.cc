@@ -289,7 +289,7 @@ TEST_F(TunnelConnectE2E, Failures) {
       {"unresolvable host", {"--stdio", "route.invalid:443"}, 8, "DNS resolution failed: lookup route.invalid"},
       {"no listener", {"--stdio", "--sni", "echo.test", "127.0.0.1:1"}, 8, "TCP connection failed: dial tcp"},
       {"timeout not positive", {"--connect-timeout", "-1s", "x:1"}, 2, "--connect-timeout must be positive, got -1s"},
-      {"both modes", {"--stdio", "--listen", "127.0.0.1:0", "x:1"}, 1, "[listen stdio] were all set"},
+      {"both modes", {"--stdio", "--listen", "127.0.0.1:0", "x:1"}, 2, "[listen stdio] were all set"},
   };
   for (const Case& c : cases) {
     auto r = run(c.args);
