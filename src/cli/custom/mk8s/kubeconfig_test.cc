@@ -107,6 +107,11 @@ TEST(KubeconfigTest, TagsAreWrittenBack) {
       {"a tagged mapping", "x: !!map {k: v}\n", "(mapping)", "tag:yaml.org,2002:map", "x: !!map\n  k: v"},
       {"a tagged list with an anchor", "x: &l !!seq [v]\ny: *l\n", "(list)", "tag:yaml.org,2002:seq",
        "x: &l !!seq\n- v"},
+      // kubectl reads a key of no text there, and so it stays: the emitter
+      // quotes an empty key.
+      {"the merge tag on a key of no text", "x: {!!merge : {k: v}}\n", "(mapping)", "",
+       "x:\n  !!merge '':\n    k: v"},
+      {"a merge key under the non-specific tag", "x: {! <<: {k: v}}\n", "(mapping)", "", "x:\n  <<:\n    k: v"},
   };
   for (const auto& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
