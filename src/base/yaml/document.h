@@ -157,9 +157,9 @@ std::vector<Node> SharedNodes(const Node& root);
 
 // Whether key is YAML's merge key, as PyYAML takes it: a "<<" that is read
 // by its text (plain, or under the non-specific tag "!"), or a node tagged
-// !!merge (on a key of no text too: "!!merge : *base"). "<<: *base" in a mapping stands for the keys of base that the
-// mapping does not give itself. A quoted "<<", or one tagged !!str, is a
-// key like any other.
+// !!merge (on a key of no text too: "!!merge : *base"). "<<: *base" in a
+// mapping stands for the keys of base that the mapping does not give
+// itself. A quoted "<<", or one tagged !!str, is a key like any other.
 bool IsMergeKey(const Node& key);
 
 // The entries of a mapping as readers that take merge keys see them: its own

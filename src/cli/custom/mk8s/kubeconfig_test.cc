@@ -436,7 +436,8 @@ TEST(KubeconfigTest, ListsAreTheOnesKubectlReads) {
        "contexts: [{name: hidden, context: {}}]\n<<: {contexts: [{name: ctx, context: {}}, {name: b, context: {}}]}\n",
        "b= ctx=c", "<<:\n  contexts:\n"},
       {"the file's own list after a merge key",
-       "<<: {contexts: [{name: merged, context: {}}]}\ncontexts: [{name: ctx, context: {}}, {name: own, context: {}}]\n",
+       "<<: {contexts: [{name: merged, context: {}}]}\n"
+       "contexts: [{name: ctx, context: {}}, {name: own, context: {}}]\n",
        "ctx=c own=", "<<:\n  contexts:\n  - name: merged\n"},
       {"an entry whose name a merge key brings",
        "contexts: [{<<: {name: ctx}, context: {cluster: a}}, {context: {cluster: nameless}}]\n", "=nameless ctx=c",

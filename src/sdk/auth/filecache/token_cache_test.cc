@@ -151,8 +151,8 @@ TEST(TokenCache, ReadAsYAMLReadsIt) {
       {"a quote glued to a tag", t + "!t'abc'\n", "line 3, column 12: a tag without a value"},
       // Merge keys, read as YAML reads them.
       {"an entry a merge key builds", "base: &b {token: abc, expires_at: 5}\ntokens:\n  a: {<<: *b}\n", "abc", 5},
-      {"an entry's own token over its merge", "tokens:\n  b: &b {token: abc, expires_at: 5}\n  a: {<<: *b, token: own}\n",
-       "own", 5},
+      {"an entry's own token over its merge",
+       "tokens:\n  b: &b {token: abc, expires_at: 5}\n  a: {<<: *b, token: own}\n", "own", 5},
       {"entries a merge key brings", "x: &x {a: {token: abc}}\ntokens: {<<: *x, b: {token: other}}\n", "abc", 0},
       {"tokens a top-level merge key brings", "<<: {tokens: {a: {token: abc, expires_at: 7}}}\n", "abc", 7},
       {"the merge tag on a key of no text", t + "abc\n    !!merge : {expires_at: 9}\n", "abc", 9},
