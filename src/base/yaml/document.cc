@@ -245,9 +245,11 @@ class KeyCheck {
     std::unordered_map<std::string_view, text::Place> keys;
     for (const auto& [key, value] : node.Members()) {
       // A "<<" that is a merge key is one to every reader of the files
-      // checked; any other key tagged !!merge is a key of its text to some
-      // (kubectl), and counts as one.
-      if (IsMergeKey(key) && key.IsScalar() && key.Text() == "<<") {
+      // checked, and so is !!merge on a key of no text to those that merge
+      // it (a key of no text to kubectl, which nothing reads); any other
+      // key tagged !!merge is a key of its text to some (kubectl), and
+      // counts as one.
+      if (IsMergeKey(key) && key.IsScalar() && (key.Text() == "<<" || key.Text().empty())) {
         path_ += "[\"<<\"]";
       } else if (key.IsScalar()) {
         text::AppendKeyStep(path_, key.Text());
@@ -275,7 +277,6 @@ struct Merge {
 };
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
-constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
 // Adds the entries of map under keys not given yet, its own first, then
 // those of what it merges, in the order in which they win: a later merge

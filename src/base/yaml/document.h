@@ -128,8 +128,9 @@ Result<FirstDocument> LoadFirstDocument(std::string_view text, const Limits& lim
 
 // Every mapping of root, at any depth, holds each key once: keys are the
 // same when their texts are, however they were quoted ("a" and a). Merge
-// keys "<<" are not keys of the mapping and may stand more than once; a
-// key of other text tagged !!merge counts as a key of its text. The
+// keys "<<", and !!merge on a key of no text ("!!merge : *base"), are not
+// keys of the mapping and may stand more than once; a key of other text
+// tagged !!merge counts as a key of its text. The
 // first key given again is refused by its path and both places:
 // "field profiles.a: given twice (first at line 3, column 5) at line 6,
 // column 5" (text::GivenTwice). A mapping reached again through an alias is
@@ -156,9 +157,9 @@ std::vector<Node> SharedNodes(const Node& root);
 
 // Whether key is YAML's merge key, as PyYAML takes it: a "<<" that is read
 // by its text (plain, or under the non-specific tag "!"), or a node tagged
-// !!merge. "<<: *base" in a mapping stands for the keys of base that the
-// mapping does not give itself. A quoted "<<", or one tagged !!str, is a
-// key like any other.
+// !!merge (on a key of no text too: "!!merge : *base"). "<<: *base" in a
+// mapping stands for the keys of base that the mapping does not give
+// itself. A quoted "<<", or one tagged !!str, is a key like any other.
 bool IsMergeKey(const Node& key);
 
 // The entries of a mapping as readers that take merge keys see them: its own

@@ -171,10 +171,16 @@ void Writer::Scalar(std::string_view text, ScalarStyle style, std::string_view t
   Advance();
   yaml_scalar_style_t written = emittedStyle(style);
   // The characters YAML writes only escaped stand only in double quotes;
-  // the non-specific tag is what quotes say.
+  // the non-specific tag is what quotes say, but for "<<": every reader
+  // takes "! <<" (and "! '<<'") for the merge key a plain "<<" is, and a
+  // quoted one for a key like any other.
   if (HasOnlyEscaped(text)) written = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
   const bool nonSpecific = tag == "!";
-  if (nonSpecific && written == YAML_PLAIN_SCALAR_STYLE) written = YAML_SINGLE_QUOTED_SCALAR_STYLE;
+  if (nonSpecific && text == "<<") {
+    written = YAML_PLAIN_SCALAR_STYLE;
+  } else if (nonSpecific && written == YAML_PLAIN_SCALAR_STYLE) {
+    written = YAML_SINGLE_QUOTED_SCALAR_STYLE;
+  }
   CString t(nonSpecific ? std::string_view() : tag), a(anchor);
   const bool untagged = t.get() == nullptr;
   yaml_event_t event;

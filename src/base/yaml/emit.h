@@ -51,7 +51,9 @@ class Writer {
   // writes only escaped (OnlyEscaped: a control character, DEL, U+FFFE, a
   // line break but \n, U+FEFF) is double-quoted, and so is one plain or
   // single quotes cannot hold. An untagged plain scalar is written plain
-  // where the emitter can; the explicit non-specific tag "!" as quotes.
+  // where the emitter can; the explicit non-specific tag "!" as quotes, but
+  // on "<<", the merge key it makes, as the plain "<<" every reader takes
+  // for one.
   void Scalar(std::string_view text, ScalarStyle style, std::string_view tag = {}, std::string_view anchor = {});
   // A null of a file, written as its text ("", "~", "null") where that
   // reads as null, else "null".

@@ -90,7 +90,8 @@ TEST(YAMLWriter, StringsQuotedWhereReadersTypeThem) {
 }
 
 // A scalar of a file is written in its style wherever the emitter can write
-// it so, and reads back as the same text; the non-specific tag as quotes.
+// it so, and reads back as the same text; the non-specific tag as quotes,
+// but on the merge key.
 TEST(YAMLWriter, ScalarsKeepTheirStyle) {
   struct Case {
     std::string name;
@@ -109,6 +110,9 @@ TEST(YAMLWriter, ScalarsKeepTheirStyle) {
       {"tagged", "0o17", ScalarStyle::kPlain, "tag:yaml.org,2002:int", "!!int 0o17\n"},
       {"a tag of the file's own", "v", ScalarStyle::kPlain, "!custom", "!custom v\n"},
       {"the non-specific tag", "5", ScalarStyle::kPlain, "!", "'5'\n"},
+      // A "<<" the tag lets readers resolve stays the merge key it is.
+      {"the non-specific tag on <<", "<<", ScalarStyle::kPlain, "!", "<<\n"},
+      {"the non-specific tag on a quoted <<", "<<", ScalarStyle::kDoubleQuoted, "!", "<<\n"},
       // What the style cannot hold moves the scalar to a style that can.
       {"a plain text with a line break", "a\nb", ScalarStyle::kPlain, "", "'a\n\n  b'\n"},
       {"a literal block of a tab", "a\tb\n", ScalarStyle::kLiteral, "", "\"a\\tb\\n\"\n"},

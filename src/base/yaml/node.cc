@@ -95,8 +95,10 @@ Node Node::WithContent(std::vector<Node> items, std::vector<Member> members) con
   return Node(std::move(data), place_, alias_);
 }
 
-const Node* Node::Find(std::string_view key) const {
-  for (const Member& member : Members()) {
+const Node* Node::Find(std::string_view key) const { return FindMember(Members(), key); }
+
+const Node* FindMember(const std::vector<Node::Member>& members, std::string_view key) {
+  for (const Node::Member& member : members) {
     if (member.first.IsScalar() && member.first.Text() == key) return &member.second;
   }
   return nullptr;

@@ -97,6 +97,11 @@ class Node {
   bool alias_ = false;
 };
 
+// The value of the first of members whose key is a scalar with this text
+// (Node::Find over a mapping's entries as MergedEntries gives them too);
+// none when there is none.
+const Node* FindMember(const std::vector<Node::Member>& members, std::string_view key);
+
 // What a node holds; the reader that builds a document fills it.
 struct NodeData {
   Node::Kind kind = Node::Kind::kNull;

@@ -262,6 +262,13 @@ Error EventReader::CountDirectives() {
   return nullptr;
 }
 
+bool EventReader::atKey() {
+  if (open_.empty() || !open_.back().map) return false;
+  const bool key = open_.back().key;
+  open_.back().key = !key;
+  return key;
+}
+
 Error EventReader::Check(Event& event) {
   using Kind = Event::Kind;
   if (event.kind == Kind::kSequenceEnd || event.kind == Kind::kMappingEnd) {
@@ -272,6 +279,7 @@ Error EventReader::Check(Event& event) {
     return nullptr;
   }
   if (event.kind == Kind::kAlias) {
+    atKey();
     const auto it = names_.find(std::string(event.anchorName));
     if (it == names_.end()) return FaultAt(event.place, "found undefined alias");
     event.anchor = it->second;
@@ -285,6 +293,7 @@ Error EventReader::Check(Event& event) {
   if (event.kind != Kind::kScalar && event.kind != Kind::kSequenceStart && event.kind != Kind::kMappingStart) {
     return nullptr;
   }
+  const bool key = atKey();
   const YAMLTag known = TagOf(event.tag);
   if (event.kind == Kind::kScalar) {
     const auto refusal = [&](std::string_view what) {
@@ -299,7 +308,12 @@ Error EventReader::Check(Event& event) {
       case YAMLTag::kStr:
         break;
       case YAMLTag::kOther:
-        if (event.text.empty() && event.style == ScalarStyle::kPlain) return FaultAt(event.place, kNoValue);
+        // "!!merge :" is a merge key to PyYAML and a key of no text to
+        // kubectl, and reads so; PyYAML refuses !!merge on no value
+        // anywhere else.
+        if (event.text.empty() && event.style == ScalarStyle::kPlain && !(key && event.tag == kMergeTag)) {
+          return FaultAt(event.place, kNoValue);
+        }
         break;
       case YAMLTag::kNull:
         event.kind = Kind::kNull;
@@ -350,7 +364,7 @@ Error EventReader::Check(Event& event) {
     openAnchors_.resize(lastAnchor_ + 1);
   }
   if (event.kind == Kind::kSequenceStart || event.kind == Kind::kMappingStart) {
-    open_.push_back({event.anchor, event.place});
+    open_.push_back({event.anchor, event.place, event.kind == Kind::kMappingStart, true});
     if (event.anchor != kNoAnchor) openAnchors_[event.anchor] = true;
   }
   return nullptr;

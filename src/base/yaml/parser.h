@@ -18,7 +18,8 @@
 //   ("...: the tag !!map stands on a sequence");
 // - a tag of the document's own on no value at all (a quote glued to a tag,
 //   as in "!t'x'", is part of the tag): "...: a tag without a value (a tag
-//   ends at a blank: write one between it and its value)";
+//   ends at a blank: write one between it and its value)"; but for !!merge
+//   on an empty key ("!!merge : {a: 1}"), which PyYAML reads as a merge key;
 // - more directives ("%TAG ! tag:example.com,2000:") before the documents
 //   of a stream than kMaxDirectives, at the first past it, before libyaml
 //   reads them: "line 65, column 1: the document holds too many
@@ -128,6 +129,9 @@ class EventReader {
   struct Parser;
   Error Read(Event& event);
   Error Check(Event& event);
+  // Whether the node of the event being checked is a mapping's key; passes
+  // over it in the mapping open around it.
+  bool atKey();
   // Counts the directives libyaml reads next, before it reads them: those
   // that begin the lines from the place of the last document's end on (the
   // text's start for the first document), with blank lines, comments and
@@ -144,6 +148,9 @@ class EventReader {
   struct Open {
     AnchorId anchor;
     Place place;
+    // A mapping whose next node is a key.
+    bool map;
+    bool key;
   };
   std::vector<Open> open_;
   // The anchors of the document by name, and which of them are open.

@@ -118,6 +118,16 @@ TEST(YAMLEvents, RefusalsAtTheirPlace) {
        "line 1, column 4: a tag without a value (a tag ends at a blank: write one between it and its value)"},
       {"a quote glued to a tag", "a: !t'x'\n",
        "line 1, column 4: a tag without a value (a tag ends at a blank: write one between it and its value)"},
+      // The merge tag on a key of no text is a merge key; on nothing
+      // elsewhere, and any other tag on a key of nothing, stay refused.
+      {"a tag of the file's own on a key of nothing", "a: {b: 1, !t : 2}\n",
+       "line 1, column 11: a tag without a value (a tag ends at a blank: write one between it and its value)"},
+      {"the merge tag on a value of nothing", "a:\n  b: !!merge\n",
+       "line 2, column 6: a tag without a value (a tag ends at a blank: write one between it and its value)"},
+      {"the merge tag on an item of nothing", "a: [!!merge ]\n",
+       "line 1, column 5: a tag without a value (a tag ends at a blank: write one between it and its value)"},
+      {"a quote glued to the merge tag on a key", "a:\n  !!merge'' : {b: 1}\n",
+       "line 2, column 3: a tag without a value (a tag ends at a blank: write one between it and its value)"},
       // libyaml's own words.
       {"a mapping value where none may stand", "a: b: c\n",
        "line 1, column 5: mapping values are not allowed in this context"},

@@ -40,6 +40,10 @@ enum class YAMLTag { kNonSpecific, kNull, kStr, kInt, kBool, kFloat, kBinary, kM
 
 YAMLTag TagOf(std::string_view tag);
 
+// The tag of YAML's merge key, "!!merge", which TagOf takes for kOther: it
+// types no value, and only readers of mappings look for it.
+inline constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
+
 // "!!int" for kInt; empty for kNonSpecific and kOther.
 std::string_view TagName(YAMLTag tag);
 

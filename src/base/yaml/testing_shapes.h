@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/yaml/document.h"
 #include "base/yaml/node.h"
 #include "base/yaml/plain_scalar.h"
 
@@ -40,6 +41,7 @@ inline const std::vector<Shape>& ReadingShapes() {
       {"a quote never closed", "k: \"abc\nj: d\n"},
       {"a tab before a key", "k:\n\tj: d\n"},
       {"an alias of no anchor", "k: *a\n"},
+      {"the merge tag on a key of no text", "k:\n  a: 1\n  !!merge : {b: 2, a: 3}\n"},
       {"a directive with no document", "%YAML 1.2\n", true},
       {"a file of a comma", ",", true},
   };
@@ -63,7 +65,7 @@ inline std::string Indented(std::string_view text, int spaces) {
 
 // A node as testing::ReadWithPyYAML shows what PyYAML reads: texts as they
 // are, a plain scalar typed as PyYAML types the shapes' scalars ("\0int:1",
-// null as "\0NoneType:None").
+// null as "\0NoneType:None"), a mapping's merge keys resolved.
 inline nlohmann::json Judged(const Node& node) {
   switch (node.GetKind()) {
     case Node::Kind::kNull:
@@ -86,7 +88,8 @@ inline nlohmann::json Judged(const Node& node) {
     }
     case Node::Kind::kMapping: {
       nlohmann::json out = nlohmann::json::object();
-      for (const auto& [key, value] : node.Members()) out[key.Text()] = Judged(value);
+      auto entries = MergedEntries(node);
+      for (const auto& [key, value] : entries.ok() ? *entries : node.Members()) out[key.Text()] = Judged(value);
       return out;
     }
   }

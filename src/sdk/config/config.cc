@@ -185,14 +185,6 @@ bool nameBefore(const Node& key, std::string_view name) {
   return yamldoc::IsMergeKey(key) || (key.IsScalar() && std::string_view(key.Text()) <= name);
 }
 
-// The entry of the merged view whose key is the text key; none when none.
-const Node* entryOf(const std::vector<Node::Member>& entries, std::string_view key) {
-  for (const auto& [k, v] : entries) {
-    if (k.IsScalar() && k.Text() == key) return &v;
-  }
-  return nullptr;
-}
-
 // Whether map gives key itself, and not through a merge key.
 bool ownsKey(const Node& map, std::string_view key) {
   for (const auto& [k, v] : map.Members()) {
@@ -217,7 +209,7 @@ class DocumentEdit {
     yamldoc::MappingEdit top(root_, false, orderOf(topKeys()));
     auto entries = entriesOf(&root_);
     if (!entries.ok()) return entries.error();
-    const Node* readDefault = entryOf(*entries, "default");
+    const Node* readDefault = yamldoc::FindMember(*entries, "default");
     const std::string wasDefault = readDefault != nullptr && readDefault->IsScalar() ? readDefault->Text() : "";
     if (cfg_.Default != wasDefault) {
       if (cfg_.Default.empty()) {
@@ -226,7 +218,7 @@ class DocumentEdit {
         top.Set("default", Node::String(cfg_.Default));
       }
     }
-    const Node* read = entryOf(*entries, "profiles");
+    const Node* read = yamldoc::FindMember(*entries, "profiles");
     const Node profiles = read != nullptr ? *read : Node();
     yamldoc::MappingEdit edit(profiles, read != nullptr && (!ownsKey(root_, "profiles") || isShared(profiles)),
                               nameBefore);
@@ -301,7 +293,7 @@ class WrittenOrder {
     std::vector<Node::Member> merged;
     auto top = yamldoc::EntriesOf(root_, merged);
     if (!top.ok()) return top.error();
-    const Node* profiles = entryOf(**top, "profiles");
+    const Node* profiles = yamldoc::FindMember(**top, "profiles");
     if (profiles != nullptr && profiles->IsMapping()) {
       roles_.emplace(profiles->Identity(), Role::kProfiles);
       std::vector<Node::Member> mergedProfiles;
@@ -372,7 +364,7 @@ class WrittenOrder {
     }
     if (merges.empty()) return true;
     auto brought = yamldoc::MergedEntries(Node::Mapping(std::move(merges)));
-    return brought.ok() && entryOf(*brought, key) == nullptr;
+    return brought.ok() && yamldoc::FindMember(*brought, key) == nullptr;
   }
 
   std::optional<std::vector<Node::Member>> ordered(const Node& map, const std::vector<Node::Member>& members) {

@@ -566,6 +566,17 @@ TEST(ConfigModel, SavesAnchorsAliasesAndMergeKeys) {
        "other.example", {"        <<: *b\n        endpoint: other.example\n"}},
       {"a merged profile's own key changed", base + "  p: {<<: *b, parent-id: own}\n", Op::kSet, "p", "parent-id",
        "changed", {"        <<: *b\n        parent-id: changed\n"}},
+      // Merge keys as the file wrote them: under the non-specific tag, and
+      // the merge tag on a key of no text.
+      {"a profile merged under the non-specific tag, another activated",
+       "default: a\nprofiles:\n  a:\n    ! <<: {endpoint: api.x.test, parent-id: project-e00x}\n  b:\n"
+       "    endpoint: api.b.test\n",
+       Op::kActivate, "b", "", "", {"    a:\n        <<:\n            endpoint: api.x.test\n"}},
+      {"merge keys written verbatim and quoted under the non-specific tag",
+       base + "  c: &c {tenant-id: t}\n  p: {!<!> <<: *b, ! \"<<\": *c}\n", Op::kSet, "p", "parent-id", "own",
+       {"        <<: *b\n        <<: *c\n        parent-id: own\n"}},
+      {"the merge tag on a key of no text", base + "  p:\n    tenant-id: t\n    !!merge : *b\n", Op::kSet, "p",
+       "endpoint", "other.example", {"        !!merge '': *b\n        endpoint: other.example\n"}},
       // A key a merge brings cannot go from one user of the merged node
       // alone: the profile stops merging it and holds the rest itself.
       {"unset of a key the merge brings", base + "  p: {<<: *b, tenant-id: t}\n", Op::kUnset, "p", "parent-id", "",

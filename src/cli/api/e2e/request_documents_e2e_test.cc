@@ -423,6 +423,42 @@ TEST_F(RequestDocumentsE2E, BracketsInAScalarsTextAreSentAsText) {
   }
 }
 
+// Merge keys in a request document are resolved as PyYAML resolves them,
+// the merge tag on a key of no text too; a tag of the file's own on a key
+// of nothing stays refused before any call.
+TEST_F(RequestDocumentsE2E, MergeKeysAreResolvedAsPyYAMLResolvesThem) {
+  struct Case {
+    std::string name;
+    std::string spec;  // the lines of "spec:" after its type
+  };
+  const Case cases[] = {
+      {"the merge tag on a key of no text", "  !!merge : {size_gibibytes: 9}\n"},
+      {"a merge key under the non-specific tag", "  ! <<: {size_gibibytes: 9}\n"},
+      {"an own key over a merge of a list", "  <<: [{size_gibibytes: 9}, {size_gibibytes: 7, type: NETWORK_HDD}]\n"},
+  };
+  int disks = 0;
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    // A disk of its own name each: the fake keeps those made.
+    const std::string file = writeFile(
+        "m1.yaml", "metadata: {name: m" + std::to_string(++disks) + "}\nspec:\n  type: NETWORK_SSD\n" + c.spec);
+    auto r = run({"compute", "disk", "create", "--parent-id", "project-e00test", "--file", file, "--async"});
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    const nlohmann::json sent = lastRequest("/tarvix.compute.v1.DiskService/Create");
+    ASSERT_TRUE(sent.is_object()) << c.name << ": " << r.err;
+    EXPECT_EQ(sent["spec"]["size_gibibytes"], "9") << c.name << ": " << sent.dump();
+    EXPECT_EQ(sent["spec"]["type"], "NETWORK_SSD") << c.name << ": " << sent.dump();
+  }
+  cloud_->ClearJournal();
+  const std::string file = writeFile("m1.yaml", "metadata: {name: m1}\nspec:\n  type: NETWORK_SSD\n  !t : 9\n");
+  auto r = run({"compute", "disk", "create", "--parent-id", "project-e00test", "--file", file, "--async"});
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(contains(r.err, ": line 4, column 3: a tag without a value (a tag ends at a blank: write one between "
+                              "it and its value)\n"))
+      << r.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
 TEST_F(RequestDocumentsE2E, ADocumentThatNeedsMoreMemoryThanThereIsFailsInWords) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";

@@ -481,5 +481,47 @@ TEST(ConfigE2E, AliasesAndMergeKeysAreSaved) {
   EXPECT_EQ(r.out, "project-e00b\n");
 }
 
+// A profile that merge keys build as the file writes them (under the
+// non-specific tag, or the merge tag on a key of no text) reads its
+// settings through them, and keeps them when another profile is
+// activated: the profile still reads them after the save, and PyYAML reads
+// the file as before but for the default.
+TEST(ConfigE2E, ProfilesMergeKeysBuildKeepTheirSettingsThroughASave) {
+  struct Case {
+    const char* name;
+    std::string merge;  // the key of profile a's merge
+  };
+  const Case cases[] = {
+      {"a merge key under the non-specific tag", "! <<"},
+      {"a merge key under the non-specific tag written out", "!<!> <<"},
+      {"a quoted merge key under the non-specific tag", "! \"<<\""},
+      {"the merge tag on a key of no text", "!!merge "},
+  };
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  for (const Case& c : cases) {
+    const std::string yaml = "default: a\nprofiles:\n  a:\n    " + c.merge +
+                             ": {endpoint: api.x.test, parent-id: project-e00x}\n  b:\n    endpoint: api.b.test\n";
+    CLIHome home;
+    home.writeConfig(yaml);
+    auto r = home.run({"config", "get", "endpoint"});
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "api.x.test\n") << c.name;
+    r = home.run({"profile", "activate", "b"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    r = home.run({"-p", "a", "config", "get", "endpoint"});
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "api.x.test\n") << c.name << "\n" << home.config();
+    r = home.run({"-p", "a", "config", "get", "parent-id"});
+    EXPECT_EQ(r.out, "project-e00x\n") << c.name << "\n" << home.config();
+    if (!pyyaml) continue;
+    const auto reads = yamldoc::testing::ReadWithPyYAML({yaml, home.config()});
+    ASSERT_TRUE(reads[0].ok && reads[1].ok) << c.name << ": " << reads[0].error << reads[1].error;
+    nlohmann::json want = reads[0].value;
+    want["default"] = "b";
+    EXPECT_EQ(reads[1].value, want) << c.name << "\n" << home.config();
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
 }  // namespace
 }  // namespace tarvix

@@ -284,6 +284,7 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
     const char* name;
     std::string text;
     std::string context;  // --context-name; empty for the entry name
+    bool force = false;   // --force: the context is there
   };
   const Case cases[] = {
       // Lists.
@@ -314,6 +315,25 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
       // plain style: "true" was written plain, which kubectl reads as a
       // boolean and refuses the file for.
       {"a plain current context set to a word other readers type", head + "current-context: other\n", "true"},
+      // Lists a merge key brings: the entries set join those it brings,
+      // which the file's own list of them replaced.
+      {"users a top-level merge key brings",
+       head + "x-all: &all\n  users: [{name: me, user: {token: secret-a}}]\n<<: *all\n", ""},
+      {"every list a top-level merge key brings",
+       head + "x-all: &all\n  clusters: [{name: c, cluster: {server: \"https://c.example\"}}]\n"
+              "  contexts: [{name: c, context: {cluster: c, user: me}}]\n"
+              "  users: [{name: me, user: {token: secret-a}}]\n  current-context: c\n<<: *all\n",
+       ""},
+      {"lists of a list of merges, the first winning",
+       head + "a: &a {users: [{name: me, user: {token: a}}]}\n"
+              "b: &b {users: [{name: not-read, user: {}}], clusters: [{name: c, cluster: {}}]}\n<<: [*a, *b]\n",
+       ""},
+      {"a merge key after the file's own list, which kubectl reads",
+       head + "users: [{name: hidden, user: {}}]\n<<: {users: [{name: me, user: {token: t}}]}\n", ""},
+      {"a context a merge key brings, replaced by name",
+       head + "x: &x\n  contexts: [{name: ctx, context: {cluster: old, user: old}}, {name: b, context: {}}]\n"
+              "<<: *x\n",
+       "ctx", true},
   };
   const std::string kc = home_ + "/kc";
   std::vector<std::string> texts;  // each file before and after
@@ -322,6 +342,11 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
     const json want = withEntriesSet(view(kc), made, c.context);
     std::vector<std::string> args = {"--external", "--kubeconfig", kc};
     if (!c.context.empty()) args.insert(args.end(), {"--context-name", c.context});
+    if (c.force) {
+      // The context kubectl reads through the merge is there.
+      EXPECT_EQ(getCredentials(args).exitCode, 1) << c.name;
+      args.push_back("--force");
+    }
     auto r = getCredentials(args);
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     texts.push_back(c.text);
@@ -385,6 +410,19 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
        "apiVersion: v1\rkind: Config\rclusters:\r- name: other\r  cluster:\r    server: https://other.example\r", ""},
       {"a carriage return before a line feed in a literal block",
        head + "users:\n- name: other\n  user:\n    token: |\n      a\r\r\n      b\n", ""},
+      // Merge keys under the non-specific tag stay merge keys.
+      {"merge keys under the non-specific tag",
+       head + "users:\n- name: a\n  user: {! <<: {token: abc}}\n- name: b\n  user: {!<!> <<: {token: def}}\n"
+              "- name: c\n  user:\n    ! \"<<\": {token: ghi}\n",
+       ""},
+      // The merge tag on a key of no text, which kubectl does not merge.
+      {"the merge tag on a key of no text",
+       head + "users:\n- name: other\n  user: {!!merge : {token: abc}, username: u}\n", ""},
+      // Entries kubectl names "", which it loads.
+      {"entries without a name",
+       head + "clusters: [{name: ~, cluster: {server: \"https://a.test\"}}]\nusers:\n- user: {token: t}\n"
+              "contexts: [~]\n",
+       ""},
       // Refused, the file as it was.
       {"a key without its colon", other + "    insecure-skip-tls-verify",
        "line 8, column 1: could not find expected ':' (while scanning a simple key at line 7, column 5)"},
@@ -832,6 +870,8 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
            "data)"},
       {"preferences that are a list", "preferences: []\n", false,
        "decode kubeconfig " + kc + ": line 1, column 14: preferences is not a mapping"},
+      {"a document that is a word", "# a kubeconfig\nnot-a-mapping\n", true,
+       "decode kubeconfig " + kc + ": line 2, column 1: the document is not a mapping"},
   };
   const std::string recordingKubectl = home_ + "/recordingbin";
   sfs::create_directories(recordingKubectl);

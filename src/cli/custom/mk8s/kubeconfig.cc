@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,7 +14,6 @@
 #include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
-#include "base/yaml/mapping_edit.h"
 #include "base/yaml/node_writer.h"
 #include "cli/custom/mk8s/kubeconfig_schema.h"
 
@@ -45,35 +45,42 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-// The text of an entry's name; empty for an entry without one.
+// The name kubectl reads in an entry: empty for one without a name, or
+// that is null, which kubectl loads as an entry of the name "".
 std::string nameOf(const Node& entry) {
-  const Node* name = entry.IsMapping() ? entry.Find("name") : nullptr;
-  return name != nullptr && name->IsScalar() ? name->Text() : std::string();
+  const std::optional<Node> name = KubectlMember(entry, "name");
+  return name ? KubectlString(*name) : std::string();
 }
 
 // Where the file writes the name of an entry: at the alias of the entry or
 // of its name when it writes one there, where the node's own place is that
-// of its anchor.
+// of its anchor; an entry without a name at the entry.
 text::Place namePlace(const Node& entry) {
   if (entry.IsAlias()) return entry.Mark();
-  const Node* name = entry.Find("name");
-  return name != nullptr ? name->Mark() : text::Place{};
+  const std::optional<Node> name = KubectlMember(entry, "name");
+  return name ? name->Mark() : entry.Mark();
 }
 
+// The list kubectl reads under list: the file's own, or one a merge key
+// brings.
+std::optional<Node> listOf(const Node& root, const char* list) {
+  std::optional<Node> node = KubectlMember(root, list);
+  if (node && !node->IsSequence()) node.reset();
+  return node;
+}
+
+// kubectl refuses a list that names two entries alike, those without a
+// name among them, and an entry set by name would change only the first.
 Error checkList(const Node& root, const char* list, const std::string& prefix) {
-  const Node* node = root.Find(list);
-  if (node == nullptr || node->IsNull()) return Error();
-  if (!node->IsSequence()) return errors::New(prefix + list + " is not a list");
-  // kubectl refuses a list that names two entries alike, and an entry set
-  // by name would change only the first.
+  const std::optional<Node> node = listOf(root, list);
+  if (!node) return Error();
   std::unordered_map<std::string, size_t> names;
   const std::vector<Node>& entries = node->Items();
   for (size_t i = 0; i < entries.size(); ++i) {
-    const Node* name = entries[i].IsMapping() ? entries[i].Find("name") : nullptr;
-    if (name == nullptr || !name->IsScalar()) return errors::New(prefix + "an entry of " + list + " has no name");
-    if (auto [first, fresh] = names.emplace(name->Text(), i); !fresh) {
+    const std::string name = nameOf(entries[i]);
+    if (auto [first, fresh] = names.emplace(name, i); !fresh) {
       const Error twice = text::GivenTwice("", namePlace(entries[first->second]), namePlace(entries[i]));
-      return errors::New(prefix + list + ": name " + text::Quote(name->Text()) + " " + twice.Message());
+      return errors::New(prefix + list + ": name " + text::Quote(name) + " " + twice.Message());
     }
   }
   return Error();
@@ -95,7 +102,9 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   if (Error twice = yamldoc::CheckUniqueKeys(*loaded)) return errors::New(prefix + twice.Message());
   const Node& root = *loaded;
   if (root.IsNull()) return Kubeconfig();
-  if (!root.IsMapping()) return errors::New(prefix + "the document is not a mapping");
+  if (!root.IsMapping()) {
+    return errors::New(prefix + yamldoc::FaultAt(root.Mark(), "the document is not a mapping").Message());
+  }
   // What kubectl would not load is not written either: the command would
   // report success and leave a file kubectl refuses.
   if (Error err = CheckAsKubectlLoads(root)) return errors::New(prefix + err.Message());
@@ -104,8 +113,8 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
 }
 
 bool Kubeconfig::HasContext(const std::string& name) const {
-  const Node* contexts = root_.Find("contexts");
-  if (contexts == nullptr || !contexts->IsSequence()) return false;
+  const std::optional<Node> contexts = listOf(root_, "contexts");
+  if (!contexts) return false;
   for (const Node& entry : contexts->Items()) {
     if (nameOf(entry) == name) return true;
   }
@@ -117,20 +126,38 @@ bool Kubeconfig::HasContext(const std::string& name) const {
 // and each of them would change with it. What changes gets a node of its
 // own in its place, with the tag the file gave the old one; the other uses
 // keep the old one, written under its anchor there.
+//
+// The member goes where kubectl reads it: in the place of the file's own
+// member of key, or last, after the merge keys, where a merge key brings
+// the key (kubectl lets a later entry win; a merge after the file's own
+// member hid that member from it, which goes).
 void Kubeconfig::setMember(const std::string& key, const Node& value) {
-  yamldoc::MappingEdit edit(root_, false, [](const Node&, std::string_view) { return true; });
-  edit.Set(key, value);
-  root_ = edit.Result();
+  const std::optional<Node> read = KubectlMember(root_, key);
+  std::vector<Node::Member> members;
+  members.reserve(root_.Size() + 1);
+  bool set = false;
+  for (const auto& member : root_.Members()) {
+    const bool own = !IsKubectlMergeKey(member.first) && KubectlString(member.first) == key;
+    if (!own) {
+      members.push_back(member);
+    } else if (!set && read && read->Is(member.second)) {
+      members.emplace_back(member.first, value);
+      set = true;
+    }
+  }
+  if (!set) members.emplace_back(Node::String(key), value);
+  root_ = root_.WithContent({}, std::move(members));
 }
 
 void Kubeconfig::setEntry(const char* list, const char* field, const std::string& name, Node value) {
   Node entry = Node::Mapping({member("name", Node::String(name)), member(field, std::move(value))});
-  // The list anew: the same entries but the one set, which replaces the
-  // entry of its name or comes last.
+  // The list anew, as kubectl reads it: the same entries but the one set,
+  // which replaces the entry of its name or comes last. A list a merge key
+  // brings is the file's own from then on, with the entries it brought.
   std::vector<Node> entries;
   bool replaced = false;
-  const Node* old = root_.Find(list);
-  if (old != nullptr && old->IsSequence()) {
+  const std::optional<Node> old = listOf(root_, list);
+  if (old) {
     for (const Node& item : old->Items()) {
       const bool match = !replaced && nameOf(item) == name;
       replaced = replaced || match;
@@ -138,7 +165,7 @@ void Kubeconfig::setEntry(const char* list, const char* field, const std::string
     }
   }
   if (!replaced) entries.push_back(entry);
-  setMember(list, Node::Sequence(std::move(entries), old != nullptr ? old->Tag() : std::string()));
+  setMember(list, Node::Sequence(std::move(entries), old ? old->Tag() : std::string()));
 }
 
 void Kubeconfig::SetCluster(const std::string& name, const std::string& server, const std::string& caPEM) {

@@ -25,15 +25,18 @@ class Kubeconfig {
 
   // Parses a kubeconfig document; an empty one gives an empty configuration.
   // The top level must be a mapping, and clusters, users and contexts lists
-  // of named entries. A document that nests too deeply or expands too much
-  // through aliases (a cycle included) is refused. Errors name path when
-  // it is given.
+  // whose entries kubectl tells apart by name (one without a name, or that
+  // is null, it names ""). A document that nests too deeply or expands too
+  // much through aliases (a cycle included) is refused. Errors name path
+  // when it is given.
   static Result<Kubeconfig> Parse(std::string_view text, const std::string& path = "");
 
   bool HasContext(const std::string& name) const;
-  // Each replaces the whole entry of the name in its place, or appends one.
-  // What they change gets a node of its own: a list, entry or name the
-  // file uses elsewhere through an alias keeps its content there.
+  // Each replaces the whole entry of the name in its place, or appends one,
+  // in the list as kubectl reads it (the file's own, or one a merge key
+  // brings, which the file then holds as its own). What they change gets a
+  // node of its own: a list, entry or name the file uses elsewhere through
+  // an alias or a merge key keeps its content there.
   void SetCluster(const std::string& name, const std::string& server, const std::string& caPEM);
   void SetExecUser(const std::string& name, const std::string& command, const std::vector<std::string>& args);
   void SetContext(const std::string& name, const std::string& cluster, const std::string& user);

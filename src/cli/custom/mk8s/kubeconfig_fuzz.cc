@@ -8,6 +8,7 @@
 #include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/custom/mk8s/kubeconfig.h"
+#include "cli/custom/mk8s/kubeconfig_schema.h"
 #include "testing/fuzz/check.h"
 #include "testing/fuzz/memory_file.h"
 
@@ -45,11 +46,9 @@ bool same(const Node& a, const Node& b) {
   return true;
 }
 
-// The member key of a mapping; a null node where there is none.
-Node at(const Node& node, const char* key) {
-  const Node* value = node.IsMapping() ? node.Find(key) : nullptr;
-  return value != nullptr ? *value : Node();
-}
+// What kubectl reads under key in a mapping, merge keys too; a null node
+// where it reads nothing.
+Node at(const Node& node, const char* key) { return tarvix::mk8s::KubectlMember(node, key).value_or(Node()); }
 
 // The text of a scalar; empty for anything else.
 std::string textOf(const Node& node) { return node.IsScalar() ? node.Text() : std::string(); }
@@ -58,7 +57,7 @@ std::string textOf(const Node& node) { return node.IsScalar() ? node.Text() : st
 std::vector<Node> others(const Node& list, const std::string& name) {
   std::vector<Node> out;
   for (const Node& entry : list.Items()) {
-    if (textOf(at(entry, "name")) != name) out.push_back(entry);
+    if (tarvix::mk8s::KubectlString(at(entry, "name")) != name) out.push_back(entry);
   }
   return out;
 }
@@ -115,22 +114,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(textOf(at(set, "current-context")) == *context, "the current context is not set: " + written);
 
   if (!before.IsMapping()) return 0;
-  // The file's members in their order, the members it lacked after them.
+  // The file's members in their order, the members it lacked after them;
+  // a member the command sets that kubectl did not read (a merge key after
+  // it brought the key) goes.
+  const auto setByCommand = [](std::string_view name) {
+    return name == "clusters" || name == "users" || name == "contexts" || name == "current-context";
+  };
   const auto& now = set.Members();
   size_t i = 0;
   for (const auto& [key, value] : before.Members()) {
+    const std::string name = mk8s::IsKubectlMergeKey(key) ? std::string() : mk8s::KubectlString(key);
+    if (setByCommand(name) && !at(before, name.c_str()).Is(value)) continue;
     fuzz::Check(i < now.size() && same(key, now[i].first), "the written kubeconfig loses a key: " + written);
-    const std::string name = textOf(key);
-    if (name == "clusters" || name == "users" || name == "contexts") {
-      const auto kept = others(value, name == "contexts" ? *context : entry);
-      const auto found = others(now[i].second, name == "contexts" ? *context : entry);
-      bool equal = kept.size() == found.size();
-      for (size_t k = 0; equal && k < kept.size(); ++k) equal = same(kept[k], found[k]);
-      fuzz::Check(equal, "the written kubeconfig changes the other entries of " + name + ": " + written);
-    } else if (name != "current-context") {
+    if (!setByCommand(name)) {
       fuzz::Check(same(value, now[i].second), "the written kubeconfig changes " + name + ": " + written);
     }
     ++i;
+  }
+  // The lists as kubectl reads them hold the entries they held.
+  for (const char* list : {"clusters", "users", "contexts"}) {
+    const std::string name = std::string(list) == "contexts" ? *context : entry;
+    const auto kept = others(at(before, list), name);
+    const auto found = others(at(set, list), name);
+    bool equal = kept.size() == found.size();
+    for (size_t k = 0; equal && k < kept.size(); ++k) equal = same(kept[k], found[k]);
+    fuzz::Check(equal, std::string("the written kubeconfig changes the other entries of ") + list + ": " + written);
   }
   return 0;
 }

@@ -181,6 +181,7 @@ bool isBase64(std::string_view text) {
 // A string's value as kubectl reads it: its text, or the bytes binary data
 // stands for.
 std::string stringOf(const Node& node) {
+  if (node.IsNull()) return std::string();
   if (yamldoc::TagOf(node.Tag()) != yamldoc::YAMLTag::kBinary) return node.Text();
   std::string digits;
   for (char c : node.Text()) {
@@ -249,7 +250,7 @@ Result<const char*> readKind(const Node& node, Read& read) {
 bool isMerge(const Node& key) {
   return key.IsScalar() && key.Text() == "<<" &&
          ((key.Tag().empty() && key.Style() == yamldoc::ScalarStyle::kPlain) || key.Tag() == "!" ||
-          key.Tag() == "tag:yaml.org,2002:merge");
+          key.Tag() == yamldoc::kMergeTag);
 }
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
@@ -556,6 +557,19 @@ Error CheckAsKubectlLoads(const Node& root) {
   TARVIX_RETURN_IF_ERROR(JSONCheck().Value(root));
   TARVIX_RETURN_IF_ERROR(TypeCheck().Check(root, configType()));
   return checkKindAndVersion(root);
+}
+
+bool IsKubectlMergeKey(const Node& key) { return isMerge(key); }
+
+std::string KubectlString(const Node& node) { return stringOf(node); }
+
+std::optional<Node> KubectlMember(const Node& map, std::string_view key) {
+  if (!map.IsMapping()) return std::nullopt;
+  const Entries entries(map);
+  for (const auto& [k, value] : entries.List()) {
+    if (k == key) return value;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tarvix::mk8s

@@ -5,6 +5,10 @@
 // of the node kubectl stumbles on.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "base/errors/errors.h"
 #include "base/yaml/node.h"
 
@@ -26,5 +30,20 @@ namespace tarvix::mk8s {
 // reads them: a later key wins over an earlier one, the first of a list of
 // merged mappings over the others.
 Error CheckAsKubectlLoads(const yamldoc::Node& root);
+
+// Whether kubectl takes key for a merge key: "<<" plain, or under the tag
+// !!merge or the non-specific "!", quoted or not. A key of another text
+// tagged !!merge is a key of its text to kubectl.
+bool IsKubectlMergeKey(const yamldoc::Node& key);
+
+// The text kubectl reads in a scalar where it reads a string, a key too:
+// its text, or the bytes binary data stands for; empty for null.
+std::string KubectlString(const yamldoc::Node& node);
+
+// The value kubectl reads under key in map, a mapping of a document
+// CheckAsKubectlLoads takes: the member's own, or what a merge key brings
+// (a later entry wins over an earlier one, the first of a list of merged
+// mappings over the others); none where it reads none.
+std::optional<yamldoc::Node> KubectlMember(const yamldoc::Node& map, std::string_view key);
 
 }  // namespace tarvix::mk8s

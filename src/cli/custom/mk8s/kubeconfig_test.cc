@@ -107,6 +107,11 @@ TEST(KubeconfigTest, TagsAreWrittenBack) {
       {"a tagged mapping", "x: !!map {k: v}\n", "(mapping)", "tag:yaml.org,2002:map", "x: !!map\n  k: v"},
       {"a tagged list with an anchor", "x: &l !!seq [v]\ny: *l\n", "(list)", "tag:yaml.org,2002:seq",
        "x: &l !!seq\n- v"},
+      // kubectl reads a key of no text there, and so it stays: the emitter
+      // quotes an empty key.
+      {"the merge tag on a key of no text", "x: {!!merge : {k: v}}\n", "(mapping)", "",
+       "x:\n  !!merge '':\n    k: v"},
+      {"a merge key under the non-specific tag", "x: {! <<: {k: v}}\n", "(mapping)", "", "x:\n  <<:\n    k: v"},
   };
   for (const auto& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
@@ -369,6 +374,26 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
       {"keys of numbers, booleans and empty text", "x: {1: a, true: b, '': c, 1.5: d}\n", ""},
       {"a merge of a number", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
       {"a merge of null", "x: {<<: ~}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      // The merge tag on a key of no text is a key of no text to kubectl,
+      // which merges nothing there.
+      {"the merge tag on a user's key of no text", user + "!!merge : {token: 5}\n", ""},
+      {"the merge tag on a key of no text before a field", user + "!!merge : {token: a}\n    token: 5\n",
+       "line 5, column 12: users[0].user.token is not a string (kubectl reads a number there)"},
+      // Entries without a name, or null, are named "" to kubectl, which
+      // tells them apart by name.
+      {"a cluster whose name is null", "clusters: [{name: ~, cluster: {server: \"https://a.test\"}}]\n", ""},
+      {"a user without a name", "users: [{user: {token: t}}]\n", ""},
+      {"a context that is null", "contexts: [~]\n", ""},
+      {"a name a merge key brings", "clusters: [{<<: {name: a}, cluster: {}}, {name: b, cluster: {}}]\n", ""},
+      {"two clusters without a name", "clusters: [{cluster: {}}, {name: ~, cluster: {}}]\n",
+       "clusters: name \"\" given twice (first at line 1, column 12) at line 1, column 34"},
+      {"a user without a name and one named \"\"", "users:\n- user: {}\n- name: ''\n  user: {}\n",
+       "users: name \"\" given twice (first at line 2, column 3) at line 3, column 9"},
+      {"two names a merge key brings", "contexts: [{<<: {name: a}}, {name: b}, {<<: [{name: a}, {name: c}]}]\n",
+       "contexts: name \"a\" given twice (first at line 1, column 24) at line 1, column 53"},
+      // The document kubectl reads no configuration in.
+      {"a document that is a word", "x\n", "line 1, column 1: the document is not a mapping"},
+      {"a document that is a tagged number", "\n!!int 5\n", "line 2, column 1: the document is not a mapping"},
   };
   const bool kubectl = std::filesystem::exists("/usr/bin/kubectl");
   fs::testing::TempDir dir;
@@ -387,6 +412,57 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
     o.env = {{"HOME", dir.path()}, {"PATH", "/usr/bin:/bin"}};
     const auto r = testing::RunProcess("/usr/bin/kubectl", o);
     EXPECT_EQ(r.exitCode == 0, c.refusal.empty()) << c.name << ": kubectl: " << r.err;
+  }
+  if (!kubectl) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps.sh installs it)";
+}
+
+// The lists are read as kubectl reads them, a merge key's too: an entry is
+// set in the list kubectl reads, in the place of the entry of its name,
+// which a merge key may bring (the list is then the file's own, after every
+// merge key that brings it), and a context is there where kubectl reads it.
+// kubectl, where it is installed, reads the contexts written.
+TEST(KubeconfigTest, ListsAreTheOnesKubectlReads) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string contexts;  // as kubectl lists them after the edit: by name
+    std::string kept;      // a text the written file holds
+  };
+  const Case cases[] = {
+      {"the lists of a top-level merge key",
+       "x: &x {contexts: [{name: old, context: {}}, {name: ctx, context: {cluster: a}}]}\n<<: *x\n", "ctx=c old=",
+       "x: &x\n  contexts:\n  - &a1\n"},
+      {"a merge key after the file's own list",
+       "contexts: [{name: hidden, context: {}}]\n<<: {contexts: [{name: ctx, context: {}}, {name: b, context: {}}]}\n",
+       "b= ctx=c", "<<:\n  contexts:\n"},
+      {"the file's own list after a merge key",
+       "<<: {contexts: [{name: merged, context: {}}]}\n"
+       "contexts: [{name: ctx, context: {}}, {name: own, context: {}}]\n",
+       "ctx=c own=", "<<:\n  contexts:\n  - name: merged\n"},
+      {"an entry whose name a merge key brings",
+       "contexts: [{<<: {name: ctx}, context: {cluster: a}}, {context: {cluster: nameless}}]\n", "=nameless ctx=c",
+       "- context:\n    cluster: nameless\n"},
+  };
+  const bool kubectl = std::filesystem::exists("/usr/bin/kubectl");
+  fs::testing::TempDir dir;
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    EXPECT_TRUE(config->HasContext("ctx")) << c.name;
+    config->SetContext("ctx", "c", "u");
+    const std::string written = *config->Encode();
+    EXPECT_NE(written.find(c.kept), std::string::npos) << c.name << "\n" << written;
+    auto again = Kubeconfig::Parse(written);
+    ASSERT_TRUE(again.ok()) << c.name << ": " << again.error().Message() << "\n" << written;
+    if (!kubectl) continue;
+    std::ofstream(dir / "kc", std::ios::trunc) << written;
+    testing::ProcessOptions o;
+    o.args = {"config", "view", "--kubeconfig", dir / "kc", "-o",
+              "jsonpath={range .contexts[*]}{.name}={.context.cluster} {end}"};
+    o.env = {{"HOME", dir.path()}, {"PATH", "/usr/bin:/bin"}};
+    const auto r = testing::RunProcess("/usr/bin/kubectl", o);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": kubectl: " << r.err;
+    EXPECT_EQ(r.out, c.contexts + " ") << c.name << "\n" << written;
   }
   if (!kubectl) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps.sh installs it)";
 }

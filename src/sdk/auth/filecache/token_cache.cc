@@ -99,16 +99,27 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
   // A name given twice is damage like any other: which token counts would
   // be a guess.
   if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "cache file");
-  const yamldoc::Node* tokens = root.Find("tokens");
+  // Every mapping is read as YAML's readers read merge keys ("<<: *b"):
+  // what a merge brings is the mapping's own.
+  std::vector<yamldoc::Node::Member> mergedRoot;
+  auto top = yamldoc::EntriesOf(root, mergedRoot);
+  if (!top.ok()) return errors::Wrap(top.error(), "cache file");
+  const yamldoc::Node* tokens = yamldoc::FindMember(**top, "tokens");
   if (tokens == nullptr || tokens->IsNull()) return entries;
   if (!tokens->IsMapping()) return errors::New("tokens: expected a mapping");
-  for (const auto& [key, value] : tokens->Members()) {
+  std::vector<yamldoc::Node::Member> mergedTokens;
+  auto named = yamldoc::EntriesOf(*tokens, mergedTokens);
+  if (!named.ok()) return errors::Wrap(named.error(), "cache file");
+  for (const auto& [key, value] : **named) {
     if (!key.IsScalar()) return errors::New("tokens: expected a token name");
     const std::string& name = key.Text();
     BearerToken token;
     if (!value.IsNull()) {
       if (!value.IsMapping()) return errors::New("tokens: " + text::Quote(name) + ": expected a mapping");
-      if (const yamldoc::Node* text = value.Find("token"); text != nullptr && !text->IsNull()) {
+      std::vector<yamldoc::Node::Member> mergedFields;
+      auto fields = yamldoc::EntriesOf(value, mergedFields);
+      if (!fields.ok()) return errors::Wrap(fields.error(), "cache file");
+      if (const yamldoc::Node* text = yamldoc::FindMember(**fields, "token"); text != nullptr && !text->IsNull()) {
         if (!text->IsScalar() || yamldoc::TagOf(text->Tag()) == yamldoc::YAMLTag::kBinary) {
           return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
         }
@@ -119,7 +130,8 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
           return errors::New("tokens: " + text::Quote(name) + ": token: characters a header cannot carry");
         }
       }
-      if (const yamldoc::Node* expires = value.Find("expires_at"); expires != nullptr && !expires->IsNull()) {
+      const yamldoc::Node* expires = yamldoc::FindMember(**fields, "expires_at");
+      if (expires != nullptr && !expires->IsNull()) {
         const std::optional<int64_t> integer = yamldoc::IntegerOf(*expires);
         if (!integer) return errors::New("tokens: " + text::Quote(name) + ": expires_at: expected an integer");
         const int64_t secs = *integer;

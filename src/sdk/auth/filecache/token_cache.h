@@ -36,7 +36,9 @@ Result<std::string> MarshalCacheContents(const CacheEntries& entries);
 // the one in the file when this equals the file's copy.
 BearerToken AsStored(const BearerToken& token);
 // Fails for a document that does not fit the form (a list of tokens, a
-// non-integer expiry, ...). An empty document has no entries.
+// non-integer expiry, ...). An empty document has no entries. Merge keys
+// are read as YAML's readers read them: an entry "{<<: *b}" holds what b
+// holds, and a save writes it out so.
 Result<CacheEntries> UnmarshalCacheContents(const std::string& data);
 
 class tokenCache {

@@ -149,6 +149,15 @@ TEST(TokenCache, ReadAsYAMLReadsIt) {
       {"a doubled comma in a flow mapping", "tokens: {a: {token: abc,, expires_at: 5}}\n",
        "line 1, column 25: did not find expected node content"},
       {"a quote glued to a tag", t + "!t'abc'\n", "line 3, column 12: a tag without a value"},
+      // Merge keys, read as YAML reads them.
+      {"an entry a merge key builds", "base: &b {token: abc, expires_at: 5}\ntokens:\n  a: {<<: *b}\n", "abc", 5},
+      {"an entry's own token over its merge",
+       "tokens:\n  b: &b {token: abc, expires_at: 5}\n  a: {<<: *b, token: own}\n", "own", 5},
+      {"entries a merge key brings", "x: &x {a: {token: abc}}\ntokens: {<<: *x, b: {token: other}}\n", "abc", 0},
+      {"tokens a top-level merge key brings", "<<: {tokens: {a: {token: abc, expires_at: 7}}}\n", "abc", 7},
+      {"the merge tag on a key of no text", t + "abc\n    !!merge : {expires_at: 9}\n", "abc", 9},
+      {"a merge of a text", "tokens:\n  a: {<<: abc}\n",
+       "line 2, column 11: a merge key merges a mapping or a list of mappings"},
   };
   std::vector<std::string> texts;
   for (const Case& c : cases) texts.push_back(c.yaml);
@@ -209,6 +218,40 @@ TEST(TokenCache, ShapesReadAsPyYAMLReadsThem) {
     }
     ASSERT_TRUE(got->contains("a")) << shapes[i].name;
     EXPECT_EQ(got->at("a").Token, reads[i].value["tokens"]["a"]["token"]) << shapes[i].name;
+  }
+}
+
+// An entry a merge key builds is the cached token, and a save of another
+// entry keeps it: its token and expiry, which PyYAML reads as before.
+TEST(TokenCache, EntriesMergeKeysBuildAreKeptBySaves) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  const TimePoint expiry = future();
+  const std::string secs = std::to_string(std::chrono::duration_cast<seconds>(expiry.time_since_epoch()).count());
+  const std::string text = "base: &b {token: t-sa, expires_at: " + secs +
+                           "}\ntokens:\n  service-account/ajt-1: {<<: *b}\n  other: {<<: *b, token: t-other}\n";
+  writeFile(file, text);
+  tokenCache cache(file, sdklog::Logger());
+  auto got = cache.Get(bg, "service-account/ajt-1");
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(got->Token, "t-sa");
+  EXPECT_EQ(got->ExpiresAt, expiry);
+  ASSERT_FALSE(cache.Set(bg, "new", {"t-new", future(2)}));
+  const std::string written = readFile(file);
+  for (const auto& [name, token] : {std::pair<std::string, std::string>{"service-account/ajt-1", "t-sa"},
+                                    {"other", "t-other"}}) {
+    auto kept = cache.Get(bg, name);
+    ASSERT_TRUE(kept.ok()) << kept.error().Message();
+    EXPECT_EQ(kept->Token, token) << name << "\n" << written;
+    EXPECT_EQ(kept->ExpiresAt, expiry) << name << "\n" << written;
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML({text, written});
+  ASSERT_TRUE(reads[0].ok && reads[1].ok) << reads[0].error << reads[1].error << "\n" << written;
+  for (const char* name : {"service-account/ajt-1", "other"}) {
+    EXPECT_EQ(reads[1].value["tokens"][name], reads[0].value["tokens"][name]) << name << "\n" << written;
   }
 }
 
