@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -537,22 +538,32 @@ TEST(AtomicWriteDeathTest, ASignalFinishesOrUndoesTheSave) {
 }
 
 // The faults the in-place rewrite meets: a reservation refused or not
-// supported, and writes that stop after a number of bytes.
+// supported, writes that stop after a number of bytes, and a disk that is
+// full past an offset (a file system that cannot reserve, filled up).
 struct Faults {
   static inline int reserveErr = 0;  // 0: the system's reservation
   static inline size_t writeBudget = SIZE_MAX;
   static inline int writeErr = 0;
+  static inline off_t fullPast = -1;  // -1: room everywhere
 
   static int reserve(int fd, off_t size) {
     if (reserveErr != 0) return reserveErr;
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
   }
-  static ssize_t write(int fd, const void* data, size_t size) {
+  static ssize_t write(int fd, const void* data, size_t size, off_t at) {
+    // A full disk takes the bytes before it, then none.
+    if (fullPast >= 0 && at + static_cast<off_t>(size) > fullPast) {
+      if (at >= fullPast) {
+        errno = ENOSPC;
+        return -1;
+      }
+      size = static_cast<size_t>(fullPast - at);
+    }
     if (writeBudget == 0) {
       errno = writeErr;
       return -1;
     }
-    const ssize_t n = ::write(fd, data, std::min(size, writeBudget));
+    const ssize_t n = ::pwrite(fd, data, std::min(size, writeBudget), at);
     if (n > 0) writeBudget -= static_cast<size_t>(n);
     return n;
   }
@@ -560,10 +571,11 @@ struct Faults {
 
 class InPlaceFaults {
  public:
-  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr) {
+  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr, off_t fullPast = -1) {
     Faults::reserveErr = reserveErr;
     Faults::writeBudget = writeBudget;
     Faults::writeErr = writeErr;
+    Faults::fullPast = fullPast;
     testing::SetInPlaceHooksForTest({.reserve = Faults::reserve, .write = Faults::write});
   }
   ~InPlaceFaults() { testing::SetInPlaceHooksForTest({}); }
@@ -571,29 +583,44 @@ class InPlaceFaults {
 
 // The file's names are the old content or the new, whole; a name never
 // holds a part of the new unless the error names the temporary file that
-// holds all of it.
+// holds all of it. A full disk, met at any step of the rewrite, leaves the
+// old content whole: where the file system cannot reserve, the part of the
+// new content past the old end is written first and cut off again.
 TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
   TempDir dir;
   const std::string oldText(100000, 'o');
-  const std::string newText = std::string(300000, 'n') + "end";
+  const std::string longer = std::string(300000, 'n') + "end", shorter = std::string(50000, 'n') + "end";
+  const off_t oldSize = static_cast<off_t>(oldText.size());
+  const size_t growth = longer.size() - oldText.size();
   struct Case {
     const char* name;
     int reserveErr;
     size_t writeBudget;
     int writeErr;
+    off_t fullPast;  // -1: no full disk
     std::string wantErr;  // before "; the whole new content is kept in"
     bool kept;            // the temporary file stays, named in the error
+    bool shorterText = false;
   };
   const Case cases[] = {
-      {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, "write {}: No space left on device", false},
-      {"over quota", EDQUOT, SIZE_MAX, 0, "write {}: Disk quota exceeded", false},
-      {"an I/O error after the reservation", 0, 65536, EIO, "write {}: Input/output error", true},
-      {"no reservation on the file system, then a full disk", EOPNOTSUPP, 1000, ENOSPC,
-       "write {}: No space left on device", true},
-      {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, "", false},
-      {"room reserved", 0, SIZE_MAX, 0, "", false},
+      {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, -1, "write {}: No space left on device",
+       false},
+      {"over quota", EDQUOT, SIZE_MAX, 0, -1, "write {}: Disk quota exceeded", false},
+      {"an I/O error after the reservation", 0, 65536, EIO, -1, "write {}: Input/output error", true},
+      {"no reservation, the disk full at the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0, oldSize,
+       "write {}: No space left on device", false},
+      {"no reservation, the disk full partway past the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0,
+       oldSize + 70000, "write {}: No space left on device", false},
+      {"no reservation, over quota partway past the old end", EOPNOTSUPP, 1000, EDQUOT, -1,
+       "write {}: Disk quota exceeded", false},
+      {"no reservation, an I/O error once the old content is overwritten", EOPNOTSUPP, growth + 1000, EIO, -1,
+       "write {}: Input/output error", true},
+      {"no reservation, a shorter content on a full disk", EOPNOTSUPP, SIZE_MAX, 0, oldSize, "", false, true},
+      {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
+      {"room reserved", 0, SIZE_MAX, 0, -1, "", false},
   };
   for (const Case& c : cases) {
+    const std::string& newText = c.shorterText ? shorter : longer;
     std::filesystem::remove_all(dir / "sub");
     ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
     const std::string real = dir / "sub/real.txt", other = dir / "sub/other.txt";
@@ -601,7 +628,7 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     std::filesystem::create_hard_link(real, other);
     Error err;
     {
-      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr);
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast);
       err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepMode = true, .keepHardLinks = true});
     }
     EXPECT_EQ(std::filesystem::hard_link_count(real), 2u) << c.name;
@@ -635,7 +662,7 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
 }
 
 // A small file system that fills up: the reservation, or where none is made
-// the free room it reports, stops the rewrite before the old content is
+// the growth written first, stops the rewrite before the old content is
 // touched. Needs the right to mount; skipped without it.
 TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   TempDir dir;
@@ -661,7 +688,7 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   // but not the 300 KiB the file grows by beside them.
   const Case cases[] = {
       {"reserved", 0, 400 << 10, false},
-      {"no reservation: the free room is checked", EOPNOTSUPP, 400 << 10, false},
+      {"no reservation: the growth written first", EOPNOTSUPP, 400 << 10, false},
       {"room enough", 0, 200 << 10, true},
   };
   for (const Case& c : cases) {
@@ -683,6 +710,117 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
     EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
     EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
     EXPECT_EQ(Names(mnt), (std::vector<std::string>{"filler", "out.txt", "second"})) << c.name;
+  }
+}
+
+// The first of paths that exists; empty for none.
+std::string firstThere(std::initializer_list<const char*> paths) {
+  for (const char* p : paths) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  return {};
+}
+
+// The blocks the file system at path has free.
+unsigned long long freeBlocks(const std::string& path) {
+  struct statvfs vfs {};
+  return ::statvfs(path.c_str(), &vfs) == 0 ? vfs.f_bfree : 0;
+}
+
+// A file system that cannot reserve room (ext2), filled up to a few blocks:
+// the rewrite writes the part of the new content past the old end first,
+// and a disk that cannot take it leaves every name the old content whole,
+// also where the free room would hold the bytes the file grows by but not
+// the block the file system then needs to find them (a file past twelve
+// blocks is addressed through one more). Needs root's rights to make and
+// mount an image, and the tools; skipped without them.
+TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making and mounting a file system image needs root";
+  const std::string mkfs = firstThere({"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"});
+  const std::string mount = firstThere({"/usr/bin/mount", "/bin/mount"});
+  if (mkfs.empty() || mount.empty()) GTEST_SKIP() << "mkfs.ext2 or mount is not installed (e2fsprogs, mount)";
+  TempDir dir;
+  const std::string image = dir / "small.img", mnt = dir / "small";
+  ASSERT_FALSE(MkdirAll(mnt, 0700));
+  std::ofstream(image).close();
+  ASSERT_EQ(::truncate(image.c_str(), 4 << 20), 0);
+  tarvix::testing::ProcessOptions made;
+  made.args = {"-q", "-F", "-b", "4096", "-m", "0", "-N", "2048", image};
+  const auto mkfsRun = tarvix::testing::RunProcess(mkfs, made);
+  if (mkfsRun.exitCode != 0) GTEST_SKIP() << "mkfs.ext2 failed: " << mkfsRun.err;
+  tarvix::testing::ProcessOptions mounted;
+  mounted.args = {"-o", "loop", image, mnt};
+  const auto mountRun = tarvix::testing::RunProcess(mount, mounted);
+  if (mountRun.exitCode != 0) GTEST_SKIP() << "a loop image cannot be mounted here: " << mountRun.err;
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  {
+    const int probe = ::open((mnt + "/probe").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(probe, 0);
+    const bool reserves = ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+    ::close(probe);
+    ::unlink((mnt + "/probe").c_str());
+    if (reserves) GTEST_SKIP() << "the file system reserves room";
+  }
+  // Twelve blocks of 4 KiB, and 2,000 bytes more: one more block of data
+  // and the block that addresses it.
+  const std::string oldText(47982, 'o'), newText = std::string(49982 - 4, 'n') + "end\n";
+  const std::string real = mnt + "/config.yaml", second = mnt + "/second";
+  // What the temporary copy of the new content takes.
+  const unsigned long long before = freeBlocks(mnt);
+  ASSERT_FALSE(WriteFileAtomic(mnt + "/copy", newText, 0600));
+  const unsigned long long copyBlocks = before - freeBlocks(mnt);
+  ::unlink((mnt + "/copy").c_str());
+  struct Case {
+    const char* name;
+    unsigned long long freeBeside;  // blocks free beside the temporary copy
+    bool fits;
+  };
+  const Case cases[] = {
+      {"no block free", 0, false},
+      {"one block free: room for the bytes, not for the block that finds them", 1, false},
+      {"two blocks free", 2, true},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(mnt)) {
+      if (e.path().filename() != "lost+found") std::filesystem::remove(e.path());
+    }
+    ASSERT_FALSE(WriteFileAtomic(real, oldText, 0600)) << c.name;
+    std::filesystem::create_hard_link(real, second);
+    // Files of a block each fill the disk; each one removed frees a block.
+    std::vector<std::string> fillers;
+    for (int i = 0;; ++i) {
+      const std::string filler = mnt + "/filler" + std::to_string(i);
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(fd, 0) << c.name;
+      const std::string block(4096, 'f');
+      const bool whole = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+      ::close(fd);
+      if (!whole) {
+        ::unlink(filler.c_str());
+        break;
+      }
+      fillers.push_back(filler);
+    }
+    while (freeBlocks(mnt) < copyBlocks + c.freeBeside && !fillers.empty()) {
+      ::unlink(fillers.back().c_str());
+      fillers.pop_back();
+    }
+    ASSERT_EQ(freeBlocks(mnt), copyBlocks + c.freeBeside) << c.name;
+    const Error err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
+    const std::string& want = c.fits ? newText : oldText;
+    if (c.fits) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+    } else {
+      EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << c.name;
+    }
+    EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
+    EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
+    std::vector<std::string> names = Names(mnt);
+    std::erase_if(names, [](const std::string& n) { return n.starts_with("filler"); });
+    EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "lost+found", "second"})) << c.name;
   }
 }
 
