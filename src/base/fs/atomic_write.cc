@@ -264,13 +264,20 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   return Create(path, WriteOptions{.mode = mode});
 }
 
+namespace {
+
+// The file a save of path replaces: path, or the file its links end in.
+Result<std::string> targetOf(const std::string& path, const WriteOptions& options) {
+  if (!options.followSymlinks) return path;
+  return ResolveSymlinks(path);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path, const WriteOptions& options) {
-  std::string target = path;
-  if (options.followSymlinks) {
-    auto resolved = ResolveSymlinks(path);
-    if (!resolved.ok()) return resolved.error();
-    target = *resolved;
-  }
+  auto resolved = targetOf(path, options);
+  if (!resolved.ok()) return resolved.error();
+  const std::string target = *resolved;
   // What stands at the target, links followed, must be a regular file: the
   // rename would put a file in place of a device, FIFO or directory, which
   // whoever named it did not mean to lose.
@@ -553,16 +560,12 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, const Writ
     const bool noTemporary =
         sys != nullptr && sys->Op() == "create" && (sys->Errno() == EACCES || sys->Errno() == EPERM);
     if (!options.inPlaceWhereNoTemporary || !options.keepMode || !noTemporary) return file.error();
-    std::string target = path;
-    if (options.followSymlinks) {
-      auto resolved = ResolveSymlinks(path);
-      if (!resolved.ok()) return resolved.error();
-      target = *resolved;
-    }
+    auto target = targetOf(path, options);
+    if (!target.ok()) return target.error();
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file.error();
+    if (::lstat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file.error();
     const mode_t own = st.st_mode & 07777, kept = own & ~options.keptModeDrops;
-    return rewriteWithoutTemporary(path, target, data, kept != own ? static_cast<int>(kept) : -1, options.sync,
+    return rewriteWithoutTemporary(path, *target, data, kept != own ? static_cast<int>(kept) : -1, options.sync,
                                    file.error());
   }
   TARVIX_RETURN_IF_ERROR((*file)->Write(data));

@@ -6,10 +6,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -661,6 +659,21 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
   }
 }
 
+// After a save of newText over a file of two names that held oldText: the
+// save made where the disk had room for it, else refused for want of it,
+// and each name the one content or the other, whole.
+void expectWholeOnBothNames(const char* name, const Error& err, bool fits, const std::string& real,
+                            const std::string& second, const std::string& oldText, const std::string& newText) {
+  if (fits) {
+    EXPECT_FALSE(err) << name << ": " << err.Message();
+  } else {
+    EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << name;
+  }
+  const std::string& want = fits ? newText : oldText;
+  EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << name;
+  EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << name;
+}
+
 // A small file system that fills up: the reservation, or where none is made
 // the growth written first, stops the rewrite before the old content is
 // touched. Needs the right to mount; skipped without it.
@@ -701,14 +714,7 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
       InPlaceFaults faults(c.reserveErr, SIZE_MAX, 0);
       err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
     }
-    const std::string want = c.fits ? newText : oldText;
-    if (c.fits) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-    } else {
-      EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << c.name;
-    }
-    EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
-    EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
+    expectWholeOnBothNames(c.name, err, c.fits, real, second, oldText, newText);
     EXPECT_EQ(Names(mnt), (std::vector<std::string>{"filler", "out.txt", "second"})) << c.name;
   }
 }
@@ -810,14 +816,7 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
     }
     ASSERT_EQ(freeBlocks(mnt), copyBlocks + c.freeBeside) << c.name;
     const Error err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
-    const std::string& want = c.fits ? newText : oldText;
-    if (c.fits) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-    } else {
-      EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << c.name;
-    }
-    EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
-    EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
+    expectWholeOnBothNames(c.name, err, c.fits, real, second, oldText, newText);
     std::vector<std::string> names = Names(mnt);
     std::erase_if(names, [](const std::string& n) { return n.starts_with("filler"); });
     EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "lost+found", "second"})) << c.name;
@@ -850,31 +849,13 @@ TEST(AtomicWriteTest, AFileItsUserMayNotWrite) {
     ASSERT_FALSE(MkdirAll(sub, 0755));
     ASSERT_FALSE(WriteFileAtomic(target, "old", WriteOptions{.mode = static_cast<mode_t>(c.mode), .exactMode = true}));
     if (const std::string why = tarvix::testing::GiveTo(user, sub); !why.empty()) GTEST_SKIP() << why;
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      if (::geteuid() != uid && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-                                 ::setresuid(uid, uid, uid) != 0)) {
-        ::_exit(3);
-      }
+    const auto message = tarvix::testing::RunInChildAs(user, [&] {
       const Error err = WriteFileAtomic(
           target, "new", WriteOptions{.mode = 0600, .keepMode = true, .refuseReadOnly = c.refuse});
-      const std::string message = err ? err.Message() : "";
-      ssize_t written = ::write(pipeFds[1], message.data(), message.size());
-      ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the child could not run as " << uid;
-    EXPECT_EQ(message, c.wantErr) << c.name;
+      return err ? err.Message() : "";
+    });
+    ASSERT_TRUE(message.has_value()) << c.name << ": the child could not run as " << user.uid;
+    EXPECT_EQ(*message, c.wantErr) << c.name;
     EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.wantText) << c.name;
     EXPECT_EQ(ModeOf(target), c.mode) << c.name << ": the mode stays";
     EXPECT_EQ(Names(sub), std::vector<std::string>{"config.yaml"}) << c.name << ": no temporary file";
