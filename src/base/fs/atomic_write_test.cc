@@ -862,6 +862,64 @@ TEST(AtomicWriteTest, AFileItsUserMayNotWrite) {
   }
 }
 
+// A folder that takes no temporary file (its user may not write it): asked,
+// a file there that its user may write is rewritten in place from the
+// content given, its mode and other names kept, with the room for it taken
+// first; a failure once the old content is overwritten says that no copy of
+// the new is kept. As a user without root, in a child of its own.
+TEST(AtomicWriteTest, AFolderThatTakesNoTemporaryFile) {
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  const std::string oldText(10000, 'o'), newText = std::string(30000, 'n') + "end";
+  struct Case {
+    const char* name;
+    bool asked;
+    bool file;  // the file is there
+    int reserveErr;
+    size_t writeBudget;
+    int writeErr;
+    off_t fullPast;
+    std::string wantErr;  // {} for the path
+    bool partNew;  // the file may hold part of the new content
+  };
+  const Case cases[] = {
+      {"rewritten in place", true, true, 0, SIZE_MAX, 0, -1, "", false},
+      {"no reservation, room enough", true, true, EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
+      {"no reservation, the disk full at the old end", true, true, EOPNOTSUPP, SIZE_MAX, 0, 10000,
+       "write {}: No space left on device", false},
+      {"an I/O error once the old content is overwritten", true, true, 0, 5000, EIO, -1,
+       "write {}: Input/output error; its folder takes no copy of the new content, part of which the file may now hold",
+       true},
+      {"not asked", false, true, 0, SIZE_MAX, 0, -1, "create {}: Permission denied", false},
+      {"no file", true, false, 0, SIZE_MAX, 0, -1, "create {}: Permission denied", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string sub = dir / "sub", target = dir / "sub/config.yaml", other = dir / "other.yaml";
+    ASSERT_FALSE(MkdirAll(sub, 0755));
+    if (c.file) {
+      ASSERT_FALSE(WriteFileAtomic(target, oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+      std::filesystem::create_hard_link(target, other);
+    }
+    if (const std::string why = tarvix::testing::GiveTo(user, dir.path()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+    const auto message = tarvix::testing::RunInChildAs(user, [&] {
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast);
+      const Error err = WriteFileAtomic(
+          target, newText, WriteOptions{.mode = 0600, .keepMode = true, .inPlaceWhereNoTemporary = c.asked});
+      return err ? err.Message() : "";
+    });
+    ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
+    ASSERT_TRUE(message.has_value()) << c.name << ": the child could not run as " << user.uid;
+    EXPECT_EQ(*message, fmt::format(fmt::runtime(c.wantErr), target)) << c.name;
+    EXPECT_EQ(Names(sub), c.file ? std::vector<std::string>{"config.yaml"} : std::vector<std::string>{}) << c.name;
+    if (!c.file) continue;
+    const std::string now = *ReadFile(target, io::kDocumentSizeLimit);
+    if (!c.partNew) EXPECT_TRUE(now == (c.wantErr.empty() ? newText : oldText)) << c.name;
+    EXPECT_TRUE(*ReadFile(other, io::kDocumentSizeLimit) == now) << c.name << ": the other name shows the same";
+    EXPECT_EQ(ModeOf(target), 0640) << c.name;
+  }
+}
+
 // A file mounted on its own cannot be renamed over: asked, it is rewritten
 // in place (its mount source shows the new content, with its mode, less
 // the bits dropped); otherwise the rename's failure leaves it as it was.
