@@ -135,7 +135,9 @@ OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_poi
     // waited leaves the old one locked: the new one is the lock.
     struct stat locked {}, at {};
     const bool there = ::stat(path.c_str(), &at) == 0;
-    if (there && ::fstat(fd, &locked) == 0 && locked.st_dev == at.st_dev && locked.st_ino == at.st_ino) return {fd, false, Error()};
+    if (there && ::fstat(fd, &locked) == 0 && locked.st_dev == at.st_dev && locked.st_ino == at.st_ino) {
+      return {fd, false, Error()};
+    }
     ::close(fd);
   }
 }
@@ -207,7 +209,7 @@ void FileLock::holdOwn(int fd) {
 Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                    mode_t dirMode, LockProtocol protocol) {
   const std::string lockPath = path + ".lock";
-  // Another writer that keeps the lock held by the kernel on held.
+  // The refusal where a running writer keeps the kernel's lock of held.
   const auto heldError = [&what](const std::string& file, const std::string& held) {
     return errors::New(what + " '" + file + "' is locked by another writer: a running program holds '" + held + "'");
   };
@@ -287,7 +289,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
       // A file its user may write in a folder that takes no file of this
       // user's is locked by itself, and rewritten in place
       // (fs::WriteOptions::inPlaceWhereNoTemporary).
-      const bool folderRefuses = attempt.err == EACCES || attempt.err == EPERM || attempt.err == EROFS;
+      const bool folderRefuses = attempt.err == EACCES || attempt.err == EPERM;
       if (protocol != LockProtocol::kKernelLock || !folderRefuses ||
           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         return fail(refused);

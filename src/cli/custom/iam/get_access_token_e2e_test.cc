@@ -336,7 +336,8 @@ TEST_F(AccessTokenE2E, ACacheWithASecondNameKeepsIt) {
   std::vector<std::string> names;
   for (const auto& e : sfs::directory_iterator(home_ + "/.tarvix")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "credentials.yaml", "logs"})) << "nothing of the saves left";
+  EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "credentials.yaml", "logs"}))
+      << "nothing of the saves left";
 }
 
 // A token cache that its user may read but not write still serves: its
