@@ -131,10 +131,12 @@ struct NodeData {
 };
 
 // What a node without properties or content reads as. Read on every step of
-// every walk of a document: kept inline.
+// every walk of a document: kept inline, with no guard to check on each
+// read (a compiler that cannot build them as constants builds them before
+// main; no node is read before it).
 namespace nodedetail {
-inline constinit const std::string kNoText{};
-inline constinit const NodeData::Content kNoContent{};
+inline const std::string kNoText{};
+inline const NodeData::Content kNoContent{};
 }  // namespace nodedetail
 
 inline Node::Kind Node::GetKind() const { return data_->kind; }
