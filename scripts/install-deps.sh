@@ -21,6 +21,9 @@ packages=(
   # The profiles file the client writes is read back with PyYAML, as other
   # tools read it.
   python3-yaml
+  # A save on a file system that cannot reserve room is tried on a small
+  # ext2 image, mounted as root where the machine allows it.
+  e2fsprogs mount
   "$@"
 )
 

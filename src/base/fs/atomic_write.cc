@@ -9,8 +9,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/fs/create_exclusive.h"
 #include "base/fs/file.h"
@@ -21,14 +24,41 @@
 namespace tarvix::fs {
 namespace {
 
-using WriteFn = ssize_t (*)(int, const void*, size_t);
+using WriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 
 // Set by tests only, before the writes they look at.
 testing::InPlaceHooks inPlaceHooks;
 
+// The kernel locks of files that threads of this process hold while they
+// save them (HeldFileLock).
+struct HeldEntry {
+  dev_t dev;
+  ino_t ino;
+  std::thread::id thread;
+  const HeldFileLock* owner;
+};
+std::mutex heldMutex;
+std::vector<HeldEntry>& heldLocks() {
+  static std::vector<HeldEntry> held;
+  return held;
+}
+
+// Whether this thread holds the kernel lock of the file open at fd.
+bool lockHeldHere(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  const auto self = std::this_thread::get_id();
+  return std::any_of(heldLocks().begin(), heldLocks().end(), [&](const HeldEntry& e) {
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.thread == self;
+  });
+}
+
 // Takes the kernel's lock of the open file, waiting at most a few seconds
-// for another holder; 0 or the error.
+// for another holder; 0 or the error. A lock this thread holds already is
+// its own: another descriptor's lock would wait for it.
 int lockForCopy(int fd) {
+  if (lockHeldHere(fd)) return 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
@@ -43,9 +73,9 @@ int lockForCopy(int fd) {
   return 0;
 }
 
-Error writeAll(int fd, std::string_view data, WriteFn write = ::write) {
+Error writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
+    const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return io::ErrnoError("write", errno);
@@ -53,6 +83,20 @@ Error writeAll(int fd, std::string_view data, WriteFn write = ::write) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return Error();
+}
+
+// Writes all of data at offset at of fd: 0 or an errno value. A write that
+// takes nothing finds no room.
+int writeAllAt(int fd, std::string_view data, off_t at, WriteFn write) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    data.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  return 0;
 }
 
 int errnoOf(const Error& err) {
@@ -73,23 +117,11 @@ int systemReserve(int fd, off_t size) {
 #endif
 }
 
-// Where the file system cannot reserve, the room it says it has free must
-// hold what the file grows by; whether it does stays a guess (another
-// writer may take it meanwhile).
-int checkFreeRoom(int fd, off_t size) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (size <= st.st_size) return 0;
-  struct statvfs vfs {};
-  // Nothing known (a file system that reports no sizes at all): the copy
-  // tells.
-  if (::fstatvfs(fd, &vfs) != 0 || vfs.f_blocks == 0) return 0;
-  const auto growth = static_cast<unsigned long long>(size - st.st_size);
-  const auto free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
-  return free < growth ? ENOSPC : 0;
-}
+// Whether a reservation failed for want of the file system's support, not
+// of room.
+bool cannotReserve(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL; }
 
-// Room for size bytes in fd's file, taken before any of its bytes is
+// Room for size bytes in fd's file, asked for before any of its bytes is
 // overwritten: 0 or an errno value.
 int reserveRoom(int fd, off_t size) {
   if (size == 0) return 0;
@@ -98,8 +130,87 @@ int reserveRoom(int fd, off_t size) {
   do {
     err = reserve(fd, size);
   } while (err == EINTR);
-  if (err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL) return checkFreeRoom(fd, size);
   return err;
+}
+
+// The new content of a file rewritten in place: the temporary file's, read
+// back, or the caller's bytes where no temporary file could be made.
+class InPlaceSource {
+ public:
+  InPlaceSource(int fd, off_t size) : fd_(fd), size_(size) {}
+  explicit InPlaceSource(std::string_view data) : data_(data), size_(static_cast<off_t>(data.size())) {}
+
+  off_t Size() const { return size_; }
+
+  // Writes the content's bytes [from, to) to out at the same offsets: 0 or
+  // an errno value, with readFailed set where reading it back failed.
+  int CopyTo(int out, off_t from, off_t to, WriteFn write, bool& readFailed) const {
+    readFailed = false;
+    if (fd_ < 0) {
+      return writeAllAt(out, data_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), from, write);
+    }
+    char buf[64 * 1024];
+    while (from < to) {
+      const ssize_t n = ::pread(fd_, buf, static_cast<size_t>(std::min<off_t>(to - from, sizeof buf)), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readFailed = true;
+        return n < 0 ? errno : EIO;
+      }
+      if (const int err = writeAllAt(out, std::string_view(buf, static_cast<size_t>(n)), from, write)) return err;
+      from += n;
+    }
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string_view data_;
+  off_t size_;
+};
+
+// Why a rewrite in place failed; touched once the file may hold part of the
+// new content.
+struct RewriteFault {
+  const char* op = nullptr;
+  int err = 0;
+  bool touched = false;
+};
+
+// Writes source over the file open at out, whose old content stays whole
+// until the room for the new is taken: reserved where the file system can
+// reserve, else taken by writing the part of the new content past the old
+// end first (and synced where sync asks, so that a file system that finds
+// its room only then says so), so that a full disk is met while every old
+// byte stands, and the file is cut back to its old length. Only then is the
+// old content overwritten, and what is left of a longer one cut off.
+RewriteFault rewriteInPlace(int out, const InPlaceSource& source, bool sync) {
+  struct stat st {};
+  if (::fstat(out, &st) != 0) return {"stat", errno, false};
+  const off_t oldSize = st.st_size, newSize = source.Size();
+  const WriteFn write = inPlaceHooks.write != nullptr ? inPlaceHooks.write : ::pwrite;
+  bool readFailed = false;
+  off_t overwritten = newSize;
+  if (const int err = reserveRoom(out, newSize); err != 0) {
+    if (!cannotReserve(err)) return {"write", err, false};
+    if (newSize > oldSize) {
+      int grown = source.CopyTo(out, oldSize, newSize, write, readFailed);
+      if (grown == 0 && sync && ::fdatasync(out) != 0) grown = errno;
+      if (grown != 0) {
+        // Cutting a file short takes no room: the old content is left
+        // whole, as long as it was.
+        const bool cut = ::ftruncate(out, oldSize) == 0;
+        return {readFailed ? "read back" : "write", grown, !cut};
+      }
+      overwritten = oldSize;
+    }
+  }
+  if (const int err = source.CopyTo(out, 0, overwritten, write, readFailed)) {
+    return {readFailed ? "read back" : "write", err, true};
+  }
+  if (oldSize > newSize && ::ftruncate(out, newSize) != 0) return {"truncate", errno, true};
+  if (sync && ::fsync(out) != 0) return {"sync", errno, true};
+  return {};
 }
 
 constexpr const char* kTempSuffix = ".tmp";
@@ -116,6 +227,18 @@ Error wouldExceed(const std::string& path, size_t limit) {
 }  // namespace
 
 void testing::SetInPlaceHooksForTest(const InPlaceHooks& hooks) { inPlaceHooks = hooks; }
+
+HeldFileLock::HeldFileLock(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  heldLocks().push_back({st.st_dev, st.st_ino, std::this_thread::get_id(), this});
+}
+
+HeldFileLock::~HeldFileLock() {
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  std::erase_if(heldLocks(), [this](const HeldEntry& e) { return e.owner == this; });
+}
 
 Result<std::string> ResolveSymlinks(const std::string& path) {
   // The kernel's own bound on a chain of links.
@@ -141,13 +264,20 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   return Create(path, WriteOptions{.mode = mode});
 }
 
+namespace {
+
+// The file a save of path replaces: path, or the file its links end in.
+Result<std::string> targetOf(const std::string& path, const WriteOptions& options) {
+  if (!options.followSymlinks) return path;
+  return ResolveSymlinks(path);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path, const WriteOptions& options) {
-  std::string target = path;
-  if (options.followSymlinks) {
-    auto resolved = ResolveSymlinks(path);
-    if (!resolved.ok()) return resolved.error();
-    target = *resolved;
-  }
+  auto resolved = targetOf(path, options);
+  if (!resolved.ok()) return resolved.error();
+  const std::string target = *resolved;
   // What stands at the target, links followed, must be a regular file: the
   // rename would put a file in place of a device, FIFO or directory, which
   // whoever named it did not mean to lose.
@@ -285,19 +415,73 @@ Error PendingFile::Commit() {
   return Error();
 }
 
-Error PendingFile::copyOverTarget() {
+namespace {
+
+// The file itself opened for a rewrite in place and locked against other
+// rewrites: the descriptor, or -1 with the step and the error.
+int openForRewrite(const std::string& target, const char*& op, int& err) {
   // The file itself (no link at its place now): its mode, owner and other
   // names stay; it is never created here. Not truncated: its old content
   // stands until the new one is written over it.
-  const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (out < 0) return fail("open", errno);
+  const int out = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (out < 0) {
+    op = "open";
+    err = errno;
+    return -1;
+  }
   // Two saves copying over one file at once would interleave their bytes,
   // where two renames leave one whole content: a copy waits for another's,
   // which is short, but not for a holder that never lets go.
-  if (const int err = lockForCopy(out); err != 0) {
+  if ((err = lockForCopy(out)) != 0) {
     ::close(out);
-    return fail("lock", err);
+    op = "lock";
+    return -1;
   }
+  return out;
+}
+
+// Rewrites the file open at out with source, its mode first changed to mode
+// (-1: its own), and closes it.
+RewriteFault rewriteOpened(int out, int mode, const InPlaceSource& source, bool sync) {
+  // Bits the new content may not be seen with go before it is written.
+  if (mode >= 0 && ::fchmod(out, static_cast<mode_t>(mode)) != 0) {
+    const int err = errno;
+    ::close(out);
+    return {"chmod", err, false};
+  }
+  RewriteFault fault = rewriteInPlace(out, source, sync);
+  // close can report a delayed write error (NFS).
+  if (::close(out) != 0 && fault.op == nullptr) fault = {"close", errno, true};
+  return fault;
+}
+
+// The rewrite in place of a file whose folder takes no temporary file, from
+// the content in memory.
+Error rewriteWithoutTemporary(const std::string& path, const std::string& target, std::string_view data, int mode,
+                              bool sync, const Error& noTemporary) {
+  const char* op = nullptr;
+  int err = 0;
+  const int out = openForRewrite(target, op, err);
+  // A file that cannot be opened for it (none there, a link) leaves the
+  // folder's refusal to say why nothing was saved.
+  if (out < 0) return std::string_view(op) == "open" ? noTemporary : io::PathError(op, path, err);
+  signals::Held held;
+  testing::PauseInSave();
+  const RewriteFault fault = rewriteOpened(out, mode, InPlaceSource(data), sync);
+  if (fault.op == nullptr) return Error();
+  const Error cause = io::PathError(fault.op, path, fault.err);
+  if (!fault.touched) return cause;
+  return errors::WithMessage(
+      cause, cause.Message() + "; its folder takes no copy of the new content, part of which the file may now hold");
+}
+
+}  // namespace
+
+Error PendingFile::copyOverTarget() {
+  const char* op = nullptr;
+  int err = 0;
+  const int out = openForRewrite(target_, op, err);
+  if (out < 0) return fail(op, err);
   // Once the target's first byte is overwritten the save can only be
   // finished: a signal waits for it.
   signals::Held held;
@@ -308,43 +492,14 @@ Error PendingFile::copyOverTarget() {
     ::close(out);
     return fail("read back", errno);
   }
-  if (::lseek(fd_, 0, SEEK_SET) != 0) {
-    ::close(out);
-    return fail("read back", errno);
+  const RewriteFault fault = rewriteOpened(out, inPlaceMode_, InPlaceSource(fd_, st.st_size), sync_);
+  if (fault.op == nullptr) {
+    drop();
+    return Error();
   }
-  // Bits the new content may not be seen with go before it is written.
-  if (inPlaceMode_ >= 0 && ::fchmod(out, static_cast<mode_t>(inPlaceMode_)) != 0) {
-    const int err = errno;
-    ::close(out);
-    return fail("chmod", err);
-  }
-  if (const int err = reserveRoom(out, st.st_size); err != 0) {
-    ::close(out);
-    return fail("write", err);
-  }
-  // From the first byte written on, the target holds part of each content:
-  // a failure keeps the temporary file, the one whole copy of the new.
-  const WriteFn write = inPlaceHooks.write != nullptr ? inPlaceHooks.write : ::write;
-  const auto failOver = [&](std::string_view op, int err) {
-    ::close(out);
-    return keep(op, err);
-  };
-  char buf[64 * 1024];
-  while (true) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failOver("read back", errno);
-    if (n == 0) break;
-    if (Error err = writeAll(out, std::string_view(buf, static_cast<size_t>(n)), write)) {
-      return failOver("write", errnoOf(err));
-    }
-  }
-  // What is left of a longer old content goes.
-  if (::ftruncate(out, st.st_size) != 0) return failOver("truncate", errno);
-  if (sync_ && ::fsync(out) != 0) return failOver("sync", errno);
-  if (::close(out) != 0) return keep("close", errno);
-  drop();
-  return Error();
+  // Once the target may hold part of the new content, the temporary file,
+  // its one whole copy, is kept.
+  return fault.touched ? keep(fault.op, fault.err) : fail(fault.op, fault.err);
 }
 
 Error PendingFile::keep(std::string_view op, int err) {
@@ -398,7 +553,21 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mod
 Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
   if (options.sizeLimit != 0 && data.size() > options.sizeLimit) return wouldExceed(path, options.sizeLimit);
   auto file = PendingFile::Create(path, options);
-  if (!file.ok()) return file.error();
+  if (!file.ok()) {
+    // The folder takes no temporary file, which its user may not write: the
+    // file itself may still be written, over its old content.
+    const auto* sys = errors::As<io::SystemError>(file.error());
+    const bool noTemporary =
+        sys != nullptr && sys->Op() == "create" && (sys->Errno() == EACCES || sys->Errno() == EPERM);
+    if (!options.inPlaceWhereNoTemporary || !options.keepMode || !noTemporary) return file.error();
+    auto target = targetOf(path, options);
+    if (!target.ok()) return target.error();
+    struct stat st {};
+    if (::lstat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file.error();
+    const mode_t own = st.st_mode & 07777, kept = own & ~options.keptModeDrops;
+    return rewriteWithoutTemporary(path, *target, data, kept != own ? static_cast<int>(kept) : -1, options.sync,
+                                   file.error());
+  }
   TARVIX_RETURN_IF_ERROR((*file)->Write(data));
   return (*file)->Commit();
 }

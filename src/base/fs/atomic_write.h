@@ -40,14 +40,23 @@ struct WriteOptions {
   // new content is complete, so that every name keeps showing it: a rename
   // would leave the other names on the old file. Only then can a reader see
   // the file half copied; a failure before Commit leaves it as it was. Room
-  // for the new content is reserved before the old is overwritten, so a
-  // full disk leaves the old content; a failure after that (an I/O error, or
-  // a file system that cannot reserve and filled up meanwhile) keeps the
-  // complete new content beside the file and names it in the error. A file
-  // with one name is replaced by the rename. Off only for a file that must
-  // never be written while it may be in use (a program that may be
-  // running, which cannot be opened for writing).
+  // for the new content is taken before the old is overwritten: reserved,
+  // or where the file system cannot reserve, by writing the part of the new
+  // content past the old end first, which a full disk cuts back to the old
+  // length. A full disk so leaves the old content whole; a failure after
+  // that (an I/O error) keeps the complete new content beside the file and
+  // names it in the error. A file with one name is replaced by the rename.
+  // Off only for a file that must never be written while it may be in use
+  // (a program that may be running, which cannot be opened for writing).
   bool keepHardLinks = true;
+  // Where the folder takes no temporary file (its user may not write it)
+  // but the file there can be written, WriteFileAtomic rewrites the file in
+  // place from the content given, as for keepHardLinks up to its first
+  // overwritten byte; a failure after it has no copy of the new content to
+  // keep, and says so. Only with keepMode, and only for writers that hold a
+  // lock of the file itself (HeldFileLock), since no other lock file can
+  // be made there either.
+  bool inPlaceWhereNoTemporary = false;
   // Where the rename cannot put the new file in place of the target, as
   // for a file mounted on its own (EBUSY) or on another file system than
   // its directory (EXDEV), the target is rewritten in place as for
@@ -154,14 +163,27 @@ namespace testing {
 
 // The calls the in-place rewrite makes to reserve room in the target and to
 // write it, for tests to put faults in; a null member is the system's own.
-// reserve returns 0 or an errno value; write is as ::write.
+// reserve returns 0 or an errno value; write is as ::pwrite.
 struct InPlaceHooks {
   int (*reserve)(int fd, off_t size) = nullptr;
-  ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
+  ssize_t (*write)(int fd, const void* data, size_t size, off_t offset) = nullptr;
 };
 void SetInPlaceHooksForTest(const InPlaceHooks& hooks);
 
 }  // namespace testing
+
+// The kernel lock (flock(2)) of the file open at fd, which the calling
+// thread holds while it saves the file: a rewrite in place of that file by
+// this thread takes the lock as its own, where locking the file again on a
+// descriptor of its own would wait for this one. Registered for the
+// object's life; the caller takes and gives back the lock itself.
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(int fd);
+  ~HeldFileLock();
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+};
 
 // Removes the temporary files that saves of path left beside it
 // (".<name>.<number>.tmp", made by this user): those of a process killed

@@ -6,9 +6,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -537,22 +536,32 @@ TEST(AtomicWriteDeathTest, ASignalFinishesOrUndoesTheSave) {
 }
 
 // The faults the in-place rewrite meets: a reservation refused or not
-// supported, and writes that stop after a number of bytes.
+// supported, writes that stop after a number of bytes, and a disk that is
+// full past an offset (a file system that cannot reserve, filled up).
 struct Faults {
   static inline int reserveErr = 0;  // 0: the system's reservation
   static inline size_t writeBudget = SIZE_MAX;
   static inline int writeErr = 0;
+  static inline off_t fullPast = -1;  // -1: room everywhere
 
   static int reserve(int fd, off_t size) {
     if (reserveErr != 0) return reserveErr;
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
   }
-  static ssize_t write(int fd, const void* data, size_t size) {
+  static ssize_t write(int fd, const void* data, size_t size, off_t at) {
+    // A full disk takes the bytes before it, then none.
+    if (fullPast >= 0 && at + static_cast<off_t>(size) > fullPast) {
+      if (at >= fullPast) {
+        errno = ENOSPC;
+        return -1;
+      }
+      size = static_cast<size_t>(fullPast - at);
+    }
     if (writeBudget == 0) {
       errno = writeErr;
       return -1;
     }
-    const ssize_t n = ::write(fd, data, std::min(size, writeBudget));
+    const ssize_t n = ::pwrite(fd, data, std::min(size, writeBudget), at);
     if (n > 0) writeBudget -= static_cast<size_t>(n);
     return n;
   }
@@ -560,10 +569,11 @@ struct Faults {
 
 class InPlaceFaults {
  public:
-  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr) {
+  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr, off_t fullPast = -1) {
     Faults::reserveErr = reserveErr;
     Faults::writeBudget = writeBudget;
     Faults::writeErr = writeErr;
+    Faults::fullPast = fullPast;
     testing::SetInPlaceHooksForTest({.reserve = Faults::reserve, .write = Faults::write});
   }
   ~InPlaceFaults() { testing::SetInPlaceHooksForTest({}); }
@@ -571,29 +581,44 @@ class InPlaceFaults {
 
 // The file's names are the old content or the new, whole; a name never
 // holds a part of the new unless the error names the temporary file that
-// holds all of it.
+// holds all of it. A full disk, met at any step of the rewrite, leaves the
+// old content whole: where the file system cannot reserve, the part of the
+// new content past the old end is written first and cut off again.
 TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
   TempDir dir;
   const std::string oldText(100000, 'o');
-  const std::string newText = std::string(300000, 'n') + "end";
+  const std::string longer = std::string(300000, 'n') + "end", shorter = std::string(50000, 'n') + "end";
+  const off_t oldSize = static_cast<off_t>(oldText.size());
+  const size_t growth = longer.size() - oldText.size();
   struct Case {
     const char* name;
     int reserveErr;
     size_t writeBudget;
     int writeErr;
+    off_t fullPast;  // -1: no full disk
     std::string wantErr;  // before "; the whole new content is kept in"
     bool kept;            // the temporary file stays, named in the error
+    bool shorterText = false;
   };
   const Case cases[] = {
-      {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, "write {}: No space left on device", false},
-      {"over quota", EDQUOT, SIZE_MAX, 0, "write {}: Disk quota exceeded", false},
-      {"an I/O error after the reservation", 0, 65536, EIO, "write {}: Input/output error", true},
-      {"no reservation on the file system, then a full disk", EOPNOTSUPP, 1000, ENOSPC,
-       "write {}: No space left on device", true},
-      {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, "", false},
-      {"room reserved", 0, SIZE_MAX, 0, "", false},
+      {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, -1, "write {}: No space left on device",
+       false},
+      {"over quota", EDQUOT, SIZE_MAX, 0, -1, "write {}: Disk quota exceeded", false},
+      {"an I/O error after the reservation", 0, 65536, EIO, -1, "write {}: Input/output error", true},
+      {"no reservation, the disk full at the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0, oldSize,
+       "write {}: No space left on device", false},
+      {"no reservation, the disk full partway past the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0,
+       oldSize + 70000, "write {}: No space left on device", false},
+      {"no reservation, over quota partway past the old end", EOPNOTSUPP, 1000, EDQUOT, -1,
+       "write {}: Disk quota exceeded", false},
+      {"no reservation, an I/O error once the old content is overwritten", EOPNOTSUPP, growth + 1000, EIO, -1,
+       "write {}: Input/output error", true},
+      {"no reservation, a shorter content on a full disk", EOPNOTSUPP, SIZE_MAX, 0, oldSize, "", false, true},
+      {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
+      {"room reserved", 0, SIZE_MAX, 0, -1, "", false},
   };
   for (const Case& c : cases) {
+    const std::string& newText = c.shorterText ? shorter : longer;
     std::filesystem::remove_all(dir / "sub");
     ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
     const std::string real = dir / "sub/real.txt", other = dir / "sub/other.txt";
@@ -601,7 +626,7 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     std::filesystem::create_hard_link(real, other);
     Error err;
     {
-      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr);
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast);
       err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepMode = true, .keepHardLinks = true});
     }
     EXPECT_EQ(std::filesystem::hard_link_count(real), 2u) << c.name;
@@ -634,8 +659,23 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
   }
 }
 
+// After a save of newText over a file of two names that held oldText: the
+// save made where the disk had room for it, else refused for want of it,
+// and each name the one content or the other, whole.
+void expectWholeOnBothNames(const char* name, const Error& err, bool fits, const std::string& real,
+                            const std::string& second, const std::string& oldText, const std::string& newText) {
+  if (fits) {
+    EXPECT_FALSE(err) << name << ": " << err.Message();
+  } else {
+    EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << name;
+  }
+  const std::string& want = fits ? newText : oldText;
+  EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << name;
+  EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << name;
+}
+
 // A small file system that fills up: the reservation, or where none is made
-// the free room it reports, stops the rewrite before the old content is
+// the growth written first, stops the rewrite before the old content is
 // touched. Needs the right to mount; skipped without it.
 TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   TempDir dir;
@@ -661,7 +701,7 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   // but not the 300 KiB the file grows by beside them.
   const Case cases[] = {
       {"reserved", 0, 400 << 10, false},
-      {"no reservation: the free room is checked", EOPNOTSUPP, 400 << 10, false},
+      {"no reservation: the growth written first", EOPNOTSUPP, 400 << 10, false},
       {"room enough", 0, 200 << 10, true},
   };
   for (const Case& c : cases) {
@@ -674,15 +714,112 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
       InPlaceFaults faults(c.reserveErr, SIZE_MAX, 0);
       err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
     }
-    const std::string want = c.fits ? newText : oldText;
-    if (c.fits) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-    } else {
-      EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << c.name;
-    }
-    EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
-    EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
+    expectWholeOnBothNames(c.name, err, c.fits, real, second, oldText, newText);
     EXPECT_EQ(Names(mnt), (std::vector<std::string>{"filler", "out.txt", "second"})) << c.name;
+  }
+}
+
+// The first of paths that exists; empty for none.
+std::string firstThere(std::initializer_list<const char*> paths) {
+  for (const char* p : paths) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  return {};
+}
+
+// The blocks the file system at path has free.
+unsigned long long freeBlocks(const std::string& path) {
+  struct statvfs vfs {};
+  return ::statvfs(path.c_str(), &vfs) == 0 ? vfs.f_bfree : 0;
+}
+
+// A file system that cannot reserve room (ext2), filled up to a few blocks:
+// the rewrite writes the part of the new content past the old end first,
+// and a disk that cannot take it leaves every name the old content whole,
+// also where the free room would hold the bytes the file grows by but not
+// the block the file system then needs to find them (a file past twelve
+// blocks is addressed through one more). Needs root's rights to make and
+// mount an image, and the tools; skipped without them.
+TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making and mounting a file system image needs root";
+  const std::string mkfs = firstThere({"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"});
+  const std::string mount = firstThere({"/usr/bin/mount", "/bin/mount"});
+  if (mkfs.empty() || mount.empty()) GTEST_SKIP() << "mkfs.ext2 or mount is not installed (e2fsprogs, mount)";
+  TempDir dir;
+  const std::string image = dir / "small.img", mnt = dir / "small";
+  ASSERT_FALSE(MkdirAll(mnt, 0700));
+  std::ofstream(image).close();
+  ASSERT_EQ(::truncate(image.c_str(), 4 << 20), 0);
+  tarvix::testing::ProcessOptions made;
+  made.args = {"-q", "-F", "-b", "4096", "-m", "0", "-N", "2048", image};
+  const auto mkfsRun = tarvix::testing::RunProcess(mkfs, made);
+  if (mkfsRun.exitCode != 0) GTEST_SKIP() << "mkfs.ext2 failed: " << mkfsRun.err;
+  tarvix::testing::ProcessOptions mounted;
+  mounted.args = {"-o", "loop", image, mnt};
+  const auto mountRun = tarvix::testing::RunProcess(mount, mounted);
+  if (mountRun.exitCode != 0) GTEST_SKIP() << "a loop image cannot be mounted here: " << mountRun.err;
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  {
+    const int probe = ::open((mnt + "/probe").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(probe, 0);
+    const bool reserves = ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+    ::close(probe);
+    ::unlink((mnt + "/probe").c_str());
+    if (reserves) GTEST_SKIP() << "the file system reserves room";
+  }
+  // Twelve blocks of 4 KiB, and 2,000 bytes more: one more block of data
+  // and the block that addresses it.
+  const std::string oldText(47982, 'o'), newText = std::string(49982 - 4, 'n') + "end\n";
+  const std::string real = mnt + "/config.yaml", second = mnt + "/second";
+  // What the temporary copy of the new content takes.
+  const unsigned long long before = freeBlocks(mnt);
+  ASSERT_FALSE(WriteFileAtomic(mnt + "/copy", newText, 0600));
+  const unsigned long long copyBlocks = before - freeBlocks(mnt);
+  ::unlink((mnt + "/copy").c_str());
+  struct Case {
+    const char* name;
+    unsigned long long freeBeside;  // blocks free beside the temporary copy
+    bool fits;
+  };
+  const Case cases[] = {
+      {"no block free", 0, false},
+      {"one block free: room for the bytes, not for the block that finds them", 1, false},
+      {"two blocks free", 2, true},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(mnt)) {
+      if (e.path().filename() != "lost+found") std::filesystem::remove(e.path());
+    }
+    ASSERT_FALSE(WriteFileAtomic(real, oldText, 0600)) << c.name;
+    std::filesystem::create_hard_link(real, second);
+    // Files of a block each fill the disk; each one removed frees a block.
+    std::vector<std::string> fillers;
+    for (int i = 0;; ++i) {
+      const std::string filler = mnt + "/filler" + std::to_string(i);
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(fd, 0) << c.name;
+      const std::string block(4096, 'f');
+      const bool whole = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+      ::close(fd);
+      if (!whole) {
+        ::unlink(filler.c_str());
+        break;
+      }
+      fillers.push_back(filler);
+    }
+    while (freeBlocks(mnt) < copyBlocks + c.freeBeside && !fillers.empty()) {
+      ::unlink(fillers.back().c_str());
+      fillers.pop_back();
+    }
+    ASSERT_EQ(freeBlocks(mnt), copyBlocks + c.freeBeside) << c.name;
+    const Error err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
+    expectWholeOnBothNames(c.name, err, c.fits, real, second, oldText, newText);
+    std::vector<std::string> names = Names(mnt);
+    std::erase_if(names, [](const std::string& n) { return n.starts_with("filler"); });
+    EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "lost+found", "second"})) << c.name;
   }
 }
 
@@ -712,34 +849,74 @@ TEST(AtomicWriteTest, AFileItsUserMayNotWrite) {
     ASSERT_FALSE(MkdirAll(sub, 0755));
     ASSERT_FALSE(WriteFileAtomic(target, "old", WriteOptions{.mode = static_cast<mode_t>(c.mode), .exactMode = true}));
     if (const std::string why = tarvix::testing::GiveTo(user, sub); !why.empty()) GTEST_SKIP() << why;
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      if (::geteuid() != uid && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-                                 ::setresuid(uid, uid, uid) != 0)) {
-        ::_exit(3);
-      }
+    const auto message = tarvix::testing::RunInChildAs(user, [&] {
       const Error err = WriteFileAtomic(
           target, "new", WriteOptions{.mode = 0600, .keepMode = true, .refuseReadOnly = c.refuse});
-      const std::string message = err ? err.Message() : "";
-      ssize_t written = ::write(pipeFds[1], message.data(), message.size());
-      ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the child could not run as " << uid;
-    EXPECT_EQ(message, c.wantErr) << c.name;
+      return err ? err.Message() : "";
+    });
+    ASSERT_TRUE(message.has_value()) << c.name << ": the child could not run as " << user.uid;
+    EXPECT_EQ(*message, c.wantErr) << c.name;
     EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.wantText) << c.name;
     EXPECT_EQ(ModeOf(target), c.mode) << c.name << ": the mode stays";
     EXPECT_EQ(Names(sub), std::vector<std::string>{"config.yaml"}) << c.name << ": no temporary file";
+  }
+}
+
+// A folder that takes no temporary file (its user may not write it): asked,
+// a file there that its user may write is rewritten in place from the
+// content given, its mode and other names kept, with the room for it taken
+// first; a failure once the old content is overwritten says that no copy of
+// the new is kept. As a user without root, in a child of its own.
+TEST(AtomicWriteTest, AFolderThatTakesNoTemporaryFile) {
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  const std::string oldText(10000, 'o'), newText = std::string(30000, 'n') + "end";
+  struct Case {
+    const char* name;
+    bool asked;
+    bool file;  // the file is there
+    int reserveErr;
+    size_t writeBudget;
+    int writeErr;
+    off_t fullPast;
+    std::string wantErr;  // {} for the path
+    bool partNew;  // the file may hold part of the new content
+  };
+  const Case cases[] = {
+      {"rewritten in place", true, true, 0, SIZE_MAX, 0, -1, "", false},
+      {"no reservation, room enough", true, true, EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
+      {"no reservation, the disk full at the old end", true, true, EOPNOTSUPP, SIZE_MAX, 0, 10000,
+       "write {}: No space left on device", false},
+      {"an I/O error once the old content is overwritten", true, true, 0, 5000, EIO, -1,
+       "write {}: Input/output error; its folder takes no copy of the new content, part of which the file may now hold",
+       true},
+      {"not asked", false, true, 0, SIZE_MAX, 0, -1, "create {}: Permission denied", false},
+      {"no file", true, false, 0, SIZE_MAX, 0, -1, "create {}: Permission denied", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string sub = dir / "sub", target = dir / "sub/config.yaml", other = dir / "other.yaml";
+    ASSERT_FALSE(MkdirAll(sub, 0755));
+    if (c.file) {
+      ASSERT_FALSE(WriteFileAtomic(target, oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+      std::filesystem::create_hard_link(target, other);
+    }
+    if (const std::string why = tarvix::testing::GiveTo(user, dir.path()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+    const auto message = tarvix::testing::RunInChildAs(user, [&] {
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast);
+      const Error err = WriteFileAtomic(
+          target, newText, WriteOptions{.mode = 0600, .keepMode = true, .inPlaceWhereNoTemporary = c.asked});
+      return err ? err.Message() : "";
+    });
+    ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
+    ASSERT_TRUE(message.has_value()) << c.name << ": the child could not run as " << user.uid;
+    EXPECT_EQ(*message, fmt::format(fmt::runtime(c.wantErr), target)) << c.name;
+    EXPECT_EQ(Names(sub), c.file ? std::vector<std::string>{"config.yaml"} : std::vector<std::string>{}) << c.name;
+    if (!c.file) continue;
+    const std::string now = *ReadFile(target, io::kDocumentSizeLimit);
+    if (!c.partNew) EXPECT_TRUE(now == (c.wantErr.empty() ? newText : oldText)) << c.name;
+    EXPECT_TRUE(*ReadFile(other, io::kDocumentSizeLimit) == now) << c.name << ": the other name shows the same";
+    EXPECT_EQ(ModeOf(target), 0640) << c.name;
   }
 }
 

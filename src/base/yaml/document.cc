@@ -326,17 +326,21 @@ Error merge(const Node& map, int depth, Merge& m) {
   return nullptr;
 }
 
-// Adds to out, as first reached, each node reached again.
+// Adds to out, as first reached, each node reached again. A node of one
+// handle is reached once for each time the node that holds it is: only the
+// others are kept, which in a document without aliases are few.
 void shared(const Node& node, NodeSet& seen, std::vector<Node>& first, NodeSet& again, std::vector<Node>& out) {
-  if (const auto index = seen.Find(node)) {
-    if (!again.Find(node)) {
-      again.Add(node);
-      out.push_back(first[*index]);
+  if (!node.SoleHandle()) {
+    if (const auto index = seen.Find(node)) {
+      if (!again.Find(node)) {
+        again.Add(node);
+        out.push_back(first[*index]);
+      }
+      return;
     }
-    return;
+    seen.Add(node);
+    first.push_back(node);
   }
-  seen.Add(node);
-  first.push_back(node);
   for (const Node& item : node.Items()) shared(item, seen, first, again, out);
   for (const auto& [key, value] : node.Members()) {
     shared(key, seen, first, again, out);

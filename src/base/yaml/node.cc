@@ -3,16 +3,6 @@
 namespace tarvix::yamldoc {
 namespace {
 
-const std::string& emptyText() {
-  static const std::string empty;
-  return empty;
-}
-
-const NodeData::Content& emptyContent() {
-  static const NodeData::Content empty;
-  return empty;
-}
-
 std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarStyle style, bool programString) {
   auto data = std::make_shared<NodeData>();
   data->kind = kind;
@@ -58,20 +48,10 @@ Node Node::Mapping(std::vector<Member> members, std::string tag) {
   return Node(std::move(data), {}, false);
 }
 
-Node::Kind Node::GetKind() const { return data_->kind; }
-const std::string& Node::Text() const { return data_->text; }
-const std::string& Node::Tag() const { return data_->properties ? data_->properties->tag : emptyText(); }
-const std::string& Node::Anchor() const { return data_->properties ? data_->properties->anchor : emptyText(); }
 const std::string& Node::Value() const {
   return data_->properties && data_->properties->value ? *data_->properties->value : data_->text;
 }
 bool Node::TypedByText() const { return data_->typedByText; }
-ScalarStyle Node::Style() const { return data_->style; }
-bool Node::IsProgramString() const { return data_->programString; }
-const std::vector<Node>& Node::Items() const { return (data_->content ? *data_->content : emptyContent()).items; }
-const std::vector<Node::Member>& Node::Members() const {
-  return (data_->content ? *data_->content : emptyContent()).members;
-}
 
 size_t Node::Size() const {
   if (IsSequence()) return Items().size();

@@ -89,6 +89,11 @@ class Node {
 
   // Whether both are uses of one node.
   bool Is(const Node& other) const { return data_ == other.data_; }
+  // Whether this is the one handle of its node: a walk then reaches the
+  // node only as often as it reaches the node that holds it, and a walk
+  // that looks for nodes reached twice need not keep it. A handle more
+  // (an alias, a copy the program keeps) makes it false.
+  bool SoleHandle() const { return data_.use_count() == 1; }
   const void* Identity() const { return data_.get(); }
 
  private:
@@ -129,5 +134,31 @@ struct NodeData {
   // The content, made when there is none yet.
   Content& Entries();
 };
+
+// What a node without properties or content reads as. Read on every step of
+// every walk of a document: kept inline, with no guard to check on each
+// read (a compiler that cannot build them as constants builds them before
+// main; no node is read before it).
+namespace nodedetail {
+inline const std::string kNoText{};
+inline const NodeData::Content kNoContent{};
+}  // namespace nodedetail
+
+inline Node::Kind Node::GetKind() const { return data_->kind; }
+inline const std::string& Node::Text() const { return data_->text; }
+inline const std::string& Node::Tag() const {
+  return data_->properties ? data_->properties->tag : nodedetail::kNoText;
+}
+inline const std::string& Node::Anchor() const {
+  return data_->properties ? data_->properties->anchor : nodedetail::kNoText;
+}
+inline ScalarStyle Node::Style() const { return data_->style; }
+inline bool Node::IsProgramString() const { return data_->programString; }
+inline const std::vector<Node>& Node::Items() const {
+  return (data_->content ? *data_->content : nodedetail::kNoContent).items;
+}
+inline const std::vector<Node::Member>& Node::Members() const {
+  return (data_->content ? *data_->content : nodedetail::kNoContent).members;
+}
 
 }  // namespace tarvix::yamldoc

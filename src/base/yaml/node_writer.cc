@@ -5,10 +5,11 @@
 namespace tarvix::yamldoc {
 namespace {
 
-// The nodes of root, each once, in the order a walk first reaches them.
+// The nodes of root, each once, in the order a walk first reaches them; a
+// node of one handle is reached once where the node that holds it is.
 template <class Visit>
 void walkOnce(const Node& node, std::unordered_set<const void*>& seen, const Visit& visit) {
-  if (!seen.insert(node.Identity()).second) return;
+  if (!node.SoleHandle() && !seen.insert(node.Identity()).second) return;
   visit(node);
   for (const Node& item : node.Items()) walkOnce(item, seen, visit);
   for (const auto& [key, value] : node.Members()) {
@@ -24,12 +25,16 @@ Anchors::Anchors(const Node& root) {
   std::unordered_set<const void*> seen;
   walkOnce(root, seen, [this](const Node& node) {
     if (!node.Anchor().empty()) anchored_.Add(node);
+    verbatimTags_ = verbatimTags_ || NeedsVerbatimTag(node.Tag());
   });
   written_.resize(anchored_.Size());
 }
 
 std::string Anchors::Use(const Node& node, bool& alias) {
   alias = false;
+  // Only a node with an anchor of the file's, or reached more than once,
+  // is looked up.
+  if (anchored_.Size() == 0 || (node.Anchor().empty() && node.SoleHandle())) return {};
   const std::optional<size_t> index = anchored_.Find(node);
   if (!index) return {};
   if (!written_[*index].empty()) {
@@ -82,8 +87,8 @@ void WriteMember(Writer& out, const Node& key, const Node& value, Anchors* ancho
 }
 
 Result<std::string> WriteDocument(const Node& root, int indent, size_t sizeLimit) {
-  Writer out(Writer::Options{.indent = indent, .verbatimTags = NeedsVerbatimTags(root), .sizeLimit = sizeLimit});
   Anchors anchors(root);
+  Writer out(Writer::Options{.indent = indent, .verbatimTags = anchors.NeedsVerbatimTags(), .sizeLimit = sizeLimit});
   WriteNode(out, root, &anchors);
   return out.Finish();
 }

@@ -31,8 +31,13 @@ class Anchors {
   // written before.
   std::string Use(const Node& node, bool& alias);
 
+  // Whether a node of root has a tag that only a document written with
+  // verbatim tags writes back (NeedsVerbatimTags), learnt by the same walk.
+  bool NeedsVerbatimTags() const { return verbatimTags_; }
+
  private:
   NodeSet anchored_;
+  bool verbatimTags_ = false;
   // The name each anchored node was written under; empty before.
   std::vector<std::string> written_;
   std::unordered_set<std::string> used_;

@@ -30,6 +30,7 @@ Error Loader::Save(const std::string& yaml, bool holdsKey) const {
                                  .keepMode = true,
                                  .keptModeDrops = holdsKey ? mode_t{077} : mode_t{0},
                                  .refuseReadOnly = true,
+                                 .inPlaceWhereNoTemporary = true,
                                  .inPlaceWhenPinned = true,
                                  .sizeLimit = config::kProfilesFileSizeLimit};
   if (Error err = fs::WriteFileAtomic(*target, yaml, options)) return clierrors::NewInternalError(err);

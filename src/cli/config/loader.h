@@ -26,8 +26,10 @@ class Loader {
   // mode, less the group's and others' bits when holdsKey (the text holds a
   // private key). A file its user may not write is left as it is and the
   // save fails. A path that is a symbolic link stays one: the file it leads
-  // to is replaced; a file mounted on its own is rewritten in place (the
-  // caller holds the profiles file's lock). A text the reader would refuse
+  // to is replaced; a file mounted on its own, or in a folder that takes no
+  // temporary file, is rewritten in place (the caller holds the profiles
+  // file's lock, which is the file's own in such a folder). A text the
+  // reader would refuse
   // (past config::kProfilesFileSizeLimit) is not written. A failing path
   // function is a configuration error; any other failure an internal
   // error.

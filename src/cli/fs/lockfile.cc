@@ -38,7 +38,9 @@ Result<std::unique_ptr<signals::Registration>> removeFoldersOnSignal(const std::
 // One try at the lock: the open file that holds it (kKernelLock; the lock
 // file made, kCreateExclusive), or why there is none.
 struct Attempt {
-  enum Outcome { kTaken, kHeld, kGone, kFailed };
+  // kNotAFile: something else than a regular file stands at the lock's
+  // path (a FIFO, whose open would wait for a writer for ever).
+  enum Outcome { kTaken, kHeld, kGone, kFailed, kNotAFile };
   Outcome outcome;
   int fd = -1;
   int err = 0;
@@ -64,11 +66,17 @@ Attempt tryKernelLock(const std::string& lockPath, signals::Registration& onSign
   // end the process.
   signals::Held held;
   // Read only: a lock file is never written, and one that another user
-  // made unwritable still takes the lock.
-  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // made unwritable still takes the lock. Not waiting: a FIFO there opens
+  // at once, and is refused.
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int err = errno;
     return {err == ENOENT ? Attempt::kGone : Attempt::kFailed, -1, err};
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return {Attempt::kNotAFile};
   }
   // Between the open and the lock, a holder may give the lock back.
   fs::testing::PauseInSave();
@@ -91,9 +99,62 @@ Attempt tryKernelLock(const std::string& lockPath, signals::Registration& onSign
   return {Attempt::kTaken, fd};
 }
 
+// The kernel lock of the file at path itself: the descriptor that holds it,
+// -1 where nothing is there to lock, or why none is held (another writer
+// kept it past deadline, or the file cannot be opened).
+struct OwnLock {
+  int fd = -1;
+  bool held = false;  // another writer kept it
+  Error error;
+};
+
+OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    // Opened without waiting or writing: any regular file takes the lock.
+    auto opened = fs::OpenRegularFile("lock", path, O_RDONLY | O_NOFOLLOW);
+    if (!opened.ok()) {
+      if (io::IsNotExist(opened.error())) return {};
+      return {-1, false, opened.error()};
+    }
+    const int fd = *opened;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (rc != 0) {
+      const int err = errno;
+      ::close(fd);
+      // A file system that keeps no such locks leaves the file unguarded
+      // by it; the lock file, where one is taken, still is.
+      if (err == ENOLCK || err == EOPNOTSUPP) return {};
+      if (err == EWOULDBLOCK) return {-1, true, Error()};
+      return {-1, false, io::PathError("lock", path, err)};
+    }
+    // A writer that renamed a new file over this one while this writer
+    // waited leaves the old one locked: the new one is the lock.
+    struct stat locked {}, at {};
+    const bool there = ::stat(path.c_str(), &at) == 0;
+    if (there && ::fstat(fd, &locked) == 0 && locked.st_dev == at.st_dev && locked.st_ino == at.st_ino) {
+      return {fd, false, Error()};
+    }
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 FileLock::~FileLock() {
+  // The file's own lock goes last, and goes also where no lock file was
+  // made.
+  struct OwnLockRelease {
+    int fd;
+    std::unique_ptr<fs::HeldFileLock>& registration;
+    ~OwnLockRelease() {
+      registration.reset();
+      if (fd >= 0) ::close(fd);
+    }
+  } own{fileFd_, fileHeld_};
   if (lockPath_.empty()) return;
   // A signal meanwhile waits: once the lock file has gone its registration
   // must go too, or the signal would remove the lock file of the next
@@ -139,9 +200,19 @@ FileLock::~FileLock() {
   foldersOnSignal_.reset();
 }
 
+void FileLock::holdOwn(int fd) {
+  if (fd < 0) return;
+  fileFd_ = fd;
+  fileHeld_ = std::make_unique<fs::HeldFileLock>(fd);
+}
+
 Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                    mode_t dirMode, LockProtocol protocol) {
   const std::string lockPath = path + ".lock";
+  // The refusal where a running writer keeps the kernel's lock of held.
+  const auto heldError = [&what](const std::string& file, const std::string& held) {
+    return errors::New(what + " '" + file + "' is locked by another writer: a running program holds '" + held + "'");
+  };
   const std::string dir = fs::Dir(lockPath);
   // A folder that takes no lock file leaves the file unchanged, with the
   // folder named: the rights to change are the folder's, not the file's.
@@ -184,11 +255,25 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
     const Attempt attempt = protocol == LockProtocol::kKernelLock ? tryKernelLock(lockPath, **onSignal)
                                                                   : tryCreateExclusive(lockPath, **onSignal);
     if (attempt.outcome == Attempt::kTaken) {
-      // No other writer of the file runs: what a save of it left beside it
-      // is of one that has ended.
-      if (protocol == LockProtocol::kKernelLock) fs::RemoveLeftTemporaries(path);
+      FileLock lock(lockPath, attempt.fd, std::move(onSignal).value(), std::move(made), std::move(foldersOnSignal));
+      if (protocol == LockProtocol::kKernelLock) {
+        // Writers in a folder that takes no lock file lock the file itself:
+        // this one does too, so that writers of both kinds exclude each
+        // other. A file that cannot be opened is left to its read to say.
+        OwnLock own = lockOwnFile(path, deadline);
+        if (own.held) return heldError(path, path);
+        lock.holdOwn(own.fd);
+        // No other writer of the file runs: what a save of it left beside
+        // it is of one that has ended.
+        fs::RemoveLeftTemporaries(path);
+      }
       fs::testing::PauseInSave();
-      return FileLock(lockPath, attempt.fd, std::move(onSignal).value(), std::move(made), std::move(foldersOnSignal));
+      return lock;
+    }
+    if (attempt.outcome == Attempt::kNotAFile) {
+      return fail(noLock(errors::WithMessage(io::PathError("lock", lockPath, EINVAL),
+                                             fs::NotRegularFileError("lock", lockPath).Message()),
+                         "takes no lock file"));
     }
     // The folder went meanwhile: a writer that had made it took it away
     // with its lock. It is made again, by this writer now. A lock file
@@ -200,13 +285,26 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
     }
     if (attempt.outcome == Attempt::kGone) continue;
     if (attempt.outcome == Attempt::kFailed) {
-      return fail(noLock(io::PathError("lock", lockPath, attempt.err), "takes no lock file"));
+      const Error refused = noLock(io::PathError("lock", lockPath, attempt.err), "takes no lock file");
+      // A file its user may write in a folder that takes no file of this
+      // user's is locked by itself, and rewritten in place
+      // (fs::WriteOptions::inPlaceWhereNoTemporary).
+      const bool folderRefuses = attempt.err == EACCES || attempt.err == EPERM;
+      if (protocol != LockProtocol::kKernelLock || !folderRefuses ||
+          ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return fail(refused);
+      }
+      OwnLock own = lockOwnFile(path, deadline);
+      if (own.held) return fail(heldError(path, path));
+      if (own.fd < 0) return fail(refused);
+      onSignal->reset();
+      FileLock lock("", -1, nullptr, std::move(made), std::move(foldersOnSignal));
+      lock.holdOwn(own.fd);
+      fs::testing::PauseInSave();
+      return lock;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (protocol == LockProtocol::kKernelLock) {
-        return fail(errors::New(what + " '" + path + "' is locked by another writer: a running program holds '" +
-                                lockPath + "'"));
-      }
+      if (protocol == LockProtocol::kKernelLock) return fail(heldError(path, lockPath));
       return fail(errors::New(what + " '" + path + "' is locked by another writer: lock file '" + lockPath +
                               "' exists; remove it if no other program is changing the " + what));
     }

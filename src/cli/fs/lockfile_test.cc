@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "base/fs/save_pause.h"
 #include "base/fs/testing_tempdir.h"
+#include "testing/process/unprivileged.h"
 
 namespace tarvix::cli {
 namespace {
@@ -159,6 +161,102 @@ TEST(FileLockTest, AWriterThatLockedTheFileThatWentTakesTheNext) {
   fs::testing::SetSavePause(0ms);
   EXPECT_EQ(most.load(), 1) << "two writers held the lock at once";
   EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+}
+
+// Something else than a regular file at the lock's path is never waited
+// on: the kernel's lock refuses it at once, naming it as a folder that
+// takes no lock file does; kubectl's protocol reads it as a lock taken.
+TEST(FileLockTest, SomethingElseThanAFileAtTheLocksPath) {
+  struct Case {
+    const char* name;
+    LockProtocol protocol;
+    bool fifo;  // else a folder
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a FIFO, the kernel's lock", LockProtocol::kKernelLock, true,
+       "cannot lock the profiles file '{p}': the folder '{d}' takes no lock file (lock {p}.lock: not a regular "
+       "file)"},
+      {"a folder, the kernel's lock", LockProtocol::kKernelLock, false,
+       "cannot lock the profiles file '{p}': the folder '{d}' takes no lock file (lock {p}.lock: Is a directory)"},
+      {"a FIFO, created exclusively", LockProtocol::kCreateExclusive, true,
+       "profiles file '{p}' is locked by another writer: lock file '{p}.lock' exists; remove it if no other program "
+       "is changing the profiles file"},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    const std::string path = dir / "config.yaml";
+    std::ofstream(path) << "profiles: {}\n";
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((path + ".lock").c_str(), 0600), 0) << c.name;
+    } else {
+      std::filesystem::create_directory(path + ".lock");
+    }
+    // Past a wait this long, the test's own time-out ends it.
+    const auto wait = c.protocol == LockProtocol::kKernelLock ? std::chrono::milliseconds(24h) : 0ms;
+    auto lock = FileLock::Acquire(path, "profiles file", wait, 0700, c.protocol);
+    ASSERT_FALSE(lock.ok()) << c.name;
+    std::string want = c.want;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{p}", path}, {"{d}", dir.path()}}) {
+      for (size_t at; (at = want.find(from)) != std::string::npos;) want.replace(at, from.size(), to);
+    }
+    EXPECT_EQ(lock.error().Message(), want) << c.name;
+    EXPECT_EQ(std::filesystem::status(path + ".lock").type(),
+              c.fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory)
+        << c.name << ": left as it was";
+  }
+}
+
+// A writer whose folder takes no lock file locks the file itself, and every
+// writer that takes the lock file locks the file too: writers of the two
+// kinds exclude each other, whichever holds the lock. Needs root and a
+// user without root's rights, who may not write the folder.
+TEST(FileLockTest, WritersWithAndWithoutALockFileExcludeEachOther) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root beside a user without its rights";
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  fs::testing::TempDir dir, signs;
+  const std::string path = dir / "config.yaml";
+  std::ofstream(path) << "profiles: {}\n";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  if (const std::string why = tarvix::testing::GiveTo(user, path); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = tarvix::testing::GiveTo(user, signs.path()); !why.empty()) GTEST_SKIP() << why;
+  const std::string heldByUser = "profiles file '" + path + "' is locked by another writer: a running program holds '" +
+                                 path + "'";
+  // The user's writer, in a child: its lock's outcome, or with hold, holds
+  // the lock until it is told to let go.
+  const auto asUser = [&](bool hold) {
+    return tarvix::testing::RunInChildAs(user, [&, hold] {
+      auto lock = FileLock::Acquire(path, "profiles file", 200ms, 0700, LockProtocol::kKernelLock);
+      if (!lock.ok()) return lock.error().Message();
+      const std::string taken = "taken " + lock->LockPath();
+      if (!hold) return taken;
+      std::ofstream(signs / "held").close();
+      for (int i = 0; i < 500 && !std::filesystem::exists(signs / "release"); ++i) std::this_thread::sleep_for(10ms);
+      return taken;
+    });
+  };
+  EXPECT_EQ(asUser(false), "taken ") << "the file's own lock alone";
+  {
+    SCOPED_TRACE("the lock file's writer holds the lock");
+    auto held = FileLock::Acquire(path, "profiles file", 0ms, 0700, LockProtocol::kKernelLock);
+    ASSERT_TRUE(held.ok()) << held.error().Message();
+    EXPECT_EQ(asUser(false), heldByUser);
+  }
+  {
+    SCOPED_TRACE("the user's writer holds the file's own lock");
+    std::optional<std::string> child;
+    std::thread holder([&] { child = asUser(true); });
+    for (int i = 0; i < 500 && !std::filesystem::exists(signs / "held"); ++i) std::this_thread::sleep_for(10ms);
+    auto blocked = FileLock::Acquire(path, "profiles file", 200ms, 0700, LockProtocol::kKernelLock);
+    std::ofstream(signs / "release").close();
+    holder.join();
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_EQ(blocked.error().Message(), heldByUser);
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << "the lock file goes with the writer that failed";
+    EXPECT_EQ(child, "taken ");
+  }
+  auto after = FileLock::Acquire(path, "profiles file", 0ms, 0700, LockProtocol::kKernelLock);
+  EXPECT_TRUE(after.ok()) << after.error().Message();
 }
 
 // The folders that Acquire made for the lock leave with it unless the file

@@ -24,29 +24,46 @@ using yamldoc::Node;
 
 Error modelError(const Node& node, const std::string& what) { return yamldoc::FaultAt(node.Mark(), what); }
 
-// A setting's text; binary data (!!binary) is none.
-Result<std::string> scalarText(const Node& node, const std::string& key) {
-  if (node.IsNull()) return std::string();
-  if (!node.IsScalar() || yamldoc::TagOf(node.Tag()) == yamldoc::YAMLTag::kBinary) {
-    return modelError(node, fmt::format("{}: expected a text value", key));
-  }
-  return node.Text();
+// Whether a node holds a setting's text: binary data (!!binary) does not.
+bool holdsText(const Node& node) {
+  return node.IsNull() || (node.IsScalar() && yamldoc::TagOf(node.Tag()) != yamldoc::YAMLTag::kBinary);
+}
+
+// A setting's text; the refusal names the setting by key.
+Error notText(const Node& node, std::string_view key) {
+  return modelError(node, fmt::format("{}: expected a text value", key));
+}
+
+// The fields a profile's keys name: all but the name ("-"), with their
+// keys' lengths known, which every key of a file is compared with.
+struct Setting {
+  std::string_view key;
+  const ProfileField* field;
+};
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> all = [] {
+    std::vector<Setting> out;
+    for (const ProfileField& field : ProfileFields()) {
+      if (std::string_view(field.key) != "-") out.push_back({field.key, &field});
+    }
+    return out;
+  }();
+  return all;
 }
 
 // The field a profile's key names; none for a key the model does not know
 // (and for "-", which stands for the name).
 const ProfileField* fieldOf(std::string_view key) {
-  for (const ProfileField& field : ProfileFields()) {
-    if (key == field.key && key != "-") return &field;
+  for (const Setting& setting : settings()) {
+    if (key == setting.key) return setting.field;
   }
   return nullptr;
 }
 
-Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Node& node) {
-  auto profile = std::make_shared<Profile>();
-  profile->Name = name;
+// Sets the fields of profile that node gives (the others stay as they are).
+Error readProfile(const std::string& name, const Node& node, Profile& profile) {
   // An entry without a mapping behind it reads as a profile with no settings.
-  if (node.IsNull()) return profile;
+  if (node.IsNull()) return Error();
   if (!node.IsMapping()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
   // The settings a merge key brings ("<<: *base") are the profile's as much
   // as its own.
@@ -56,10 +73,18 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Nod
   for (const auto& entry : **entries) {
     const ProfileField* known = entry.first.IsScalar() ? fieldOf(entry.first.Text()) : nullptr;
     if (known == nullptr) continue;
-    auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), known->key));
-    if (!value.ok()) return value.error();
-    (*profile).*known->member = *value;
+    if (!holdsText(entry.second)) {
+      return notText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), known->key));
+    }
+    if (!entry.second.IsNull()) profile.*known->member = entry.second.Text();
   }
+  return Error();
+}
+
+Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Node& node) {
+  auto profile = std::make_shared<Profile>();
+  profile->Name = name;
+  TARVIX_RETURN_IF_ERROR(readProfile(name, node, *profile));
   return profile;
 }
 
@@ -72,9 +97,8 @@ Error parseDocument(const Node& root, Config& cfg) {
   for (const auto& entry : **entries) {
     const std::string key = entry.first.IsScalar() ? entry.first.Text() : std::string();
     if (key == "default") {
-      auto value = scalarText(entry.second, "default");
-      if (!value.ok()) return value.error();
-      cfg.Default = *value;
+      if (!holdsText(entry.second)) return notText(entry.second, "default");
+      cfg.Default = entry.second.IsNull() ? std::string() : entry.second.Text();
     } else if (key == "profiles") {
       const Node& profiles = entry.second;
       if (profiles.IsNull()) continue;
@@ -243,16 +267,19 @@ class DocumentEdit {
     for (const auto& [key, node] : profiles.Members()) {
       if (key.IsScalar() && !yamldoc::IsMergeKey(key)) own.insert(key.Text());
     }
+    const Profile empty;
+    // The profile as the file gives it, read into one record for all.
+    Profile was;
+    std::vector<const ProfileField*> changed;
     for (const auto& [name, profile] : cfg_.Profiles) {
-      const Profile empty;
       const Profile& now = profile != nullptr ? *profile : empty;
       const auto at = read.find(name);
       const Node* node = at != read.end() ? at->second : nullptr;
-      auto was = node != nullptr ? parseProfile(name, *node) : Result<std::shared_ptr<Profile>>(std::make_shared<Profile>());
-      if (!was.ok()) return was.error();
-      std::vector<const ProfileField*> changed;
-      for (const ProfileField& field : ProfileFields()) {
-        if (std::string_view(field.key) != "-" && now.*field.member != (**was).*field.member) changed.push_back(&field);
+      for (const Setting& setting : settings()) (was.*setting.field->member).clear();
+      if (node != nullptr) TARVIX_RETURN_IF_ERROR(readProfile(name, *node, was));
+      changed.clear();
+      for (const Setting& setting : settings()) {
+        if (now.*setting.field->member != was.*setting.field->member) changed.push_back(setting.field);
       }
       if (node != nullptr && changed.empty()) continue;
       const bool shared = node != nullptr && (!own.contains(name) || isShared(*node));

@@ -1,7 +1,9 @@
 #include "testing/process/unprivileged.h"
 
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +66,35 @@ std::string GiveTo(const TestUser& user, const std::string& path) {
   probe.args.push_back("/bin/true");
   if (RunProcess(kSetpriv, probe).exitCode != 0) return "setpriv cannot run a program as uid " + std::to_string(user.uid);
   return "";
+}
+
+std::optional<std::string> RunInChildAs(const TestUser& user, const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (isOther(user) && (::setgroups(0, nullptr) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
+                          ::setresuid(user.uid, user.uid, user.uid) != 0)) {
+      ::_exit(3);
+    }
+    const std::string out = work();
+    const ssize_t n = ::write(fds[1], out.data(), out.size());
+    ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 4);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
 }
 
 ProcessResult RunProcessAs(const TestUser& user, const std::string& program, const ProcessOptions& options) {

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "testing/process/process.h"
@@ -25,6 +27,11 @@ TestUser UnprivilegedUser();
 // why user cannot be made to reach path or run a program as itself here,
 // for the test to skip with.
 std::string GiveTo(const TestUser& user, const std::string& path);
+
+// Runs work in a child of this process as user (its user and group, no
+// other groups) and gives back the text work returned; none where the
+// child could not become user or did not end by itself.
+std::optional<std::string> RunInChildAs(const TestUser& user, const std::function<std::string()>& work);
 
 // RunProcess as user (through setpriv when user is another than this
 // process's).

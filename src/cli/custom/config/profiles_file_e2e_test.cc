@@ -88,6 +88,26 @@ TEST(ProfilesFileE2E, KeysTheFileHoldsBesideTheProfilesAreKept) {
   }
 }
 
+// A FIFO at the lock's path is refused at once by every change, as a folder
+// that takes no lock file is: the open of a FIFO would wait for a writer,
+// and a signal could not end the change meanwhile.
+TEST(ProfilesFileE2E, AFIFOAtTheLocksPathIsRefused) {
+  CLIHome home;
+  const std::string text = "default: dev\nprofiles:\n  dev: {}\n  other: {}\n";
+  home.writeConfig(text);
+  const std::string lock = home.configPath() + ".lock";
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"config", "set", "parent-id", "project-e00new"}, {"profile", "activate", "other"}}) {
+    auto r = home.run(args);
+    EXPECT_EQ(r.exitCode, 5) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: cannot lock the profiles file '" + home.configPath() + "': the folder '" +
+                         home.path() + "/.tarvix' takes no lock file (lock " + lock + ": not a regular file)\n");
+    EXPECT_EQ(home.config(), text);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(lock)) << "left as it was";
+}
+
 class ProfilesFileAsUser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,8 +165,12 @@ TEST_F(ProfilesFileAsUser, AnExistingFileKeepsItsMode) {
   }
 }
 
-// A folder that takes no lock file fails every change with exit 5, naming
-// the folder; a file that cannot be found stays a configuration error.
+// A folder that takes no lock or temporary file (its user may not write
+// it): a file its user may write is changed in place by every command, under
+// the lock of the file itself, with its mode, and nothing is left beside it;
+// a file its user may not write, or none, fails every change with exit 5,
+// naming the folder; a file that cannot be found stays a configuration
+// error.
 TEST_F(ProfilesFileAsUser, AFolderThatTakesNoLock) {
   const std::string text = "default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n  other: {}\n";
   const std::string dir = home_.path() + "/.tarvix";
@@ -155,32 +179,71 @@ TEST_F(ProfilesFileAsUser, AFolderThatTakesNoLock) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    int mode;  // of the file before; 0 for none
     int exitCode;
-    std::string err;
+    std::string err;                        // the start of standard error
+    std::vector<std::string> holds, lacks;  // in the file afterwards
   };
   const Case cases[] = {
-      {"config set", {"config", "set", "parent-id", "project-e00new"}, 5, noLock},
-      {"config unset", {"config", "unset", "endpoint"}, 5, noLock},
-      {"profile activate", {"profile", "activate", "other"}, 5, noLock},
-      {"profile delete", {"profile", "delete", "other"}, 5, noLock},
-      {"profile create", {"profile", "create", "new", "--endpoint", "e.example", "--token-file", "~/tok"}, 5, noLock},
+      {"config set", {"config", "set", "parent-id", "project-e00new"}, 0600, 0, "", {"parent-id: project-e00new"}, {}},
+      {"config unset", {"config", "unset", "endpoint"}, 0600, 0, "", {"parent-id: project-e00new"}, {"endpoint"}},
+      {"profile create",
+       {"profile", "create", "new", "--endpoint", "e.example", "--token-file", "~/tok"},
+       0640,
+       0,
+       "",
+       {"default: new", "endpoint: e.example"},
+       {}},
+      {"profile activate", {"profile", "activate", "other"}, 0600, 0, "", {"default: other"}, {"default: new"}},
+      {"profile delete", {"profile", "delete", "new"}, 0600, 0, "", {"default: other"}, {"e.example"}},
+      {"a file its user may not write", {"config", "set", "parent-id", "project-e00ro"}, 0400, 5, noLock, {},
+       {"project-e00ro"}},
       {"a file in a folder that does not exist",
        {"config", "set", "parent-id", "p", "--config", home_.path() + "/missing/config.yaml"},
+       0600,
        4,
-       "Error: missing configuration: "},
+       "Error: missing configuration: ",
+       {},
+       {}},
+      {"no file", {"profile", "create", "new", "--endpoint", "e.example", "--token-file", "~/tok"}, 0, 5, noLock, {},
+       {}},
   };
   home_.writeConfig(text);
+  struct stat before {};
+  ASSERT_EQ(::stat(home_.configPath().c_str(), &before), 0);
   if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
   for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    if (c.mode == 0) {
+      std::filesystem::remove(home_.configPath());
+    } else {
+      ASSERT_EQ(::chmod(home_.configPath().c_str(), static_cast<mode_t>(c.mode)), 0) << c.name;
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+    const std::string was = c.mode == 0 ? "" : home_.config();
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
-    EXPECT_EQ(home_.config(), text) << c.name;
+    if (c.mode == 0) {
+      EXPECT_FALSE(std::filesystem::exists(home_.configPath())) << c.name;
+      continue;
+    }
+    const std::string now = home_.config();
+    if (c.exitCode != 0) EXPECT_EQ(now, was) << c.name << ": the file stays as it was";
+    for (const auto& part : c.holds) EXPECT_NE(now.find(part), std::string::npos) << c.name << ":\n" << now;
+    for (const auto& part : c.lacks) EXPECT_EQ(now.find(part), std::string::npos) << c.name << ":\n" << now;
+    struct stat after {};
+    ASSERT_EQ(::stat(home_.configPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": rewritten in place";
+    EXPECT_EQ(static_cast<int>(after.st_mode & 07777), c.mode) << c.name << ": the mode stays";
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"config.yaml"}) << c.name << ": nothing left beside it";
+    auto read = run({"config", "get", "endpoint", "--profile", "other"});
+    EXPECT_EQ(read.exitCode, 0) << c.name << ": the file is read after the change: " << read.err;
   }
-  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"config.yaml"});
   ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
-  // Once the folder takes the lock again, the change is saved.
+  // Once the folder takes files again, the change is saved as before.
+  home_.writeConfig(text);
+  ASSERT_EQ(give(), "");
   auto r = run({"profile", "activate", "other"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(home_.config().substr(0, 15), "default: other\n");

@@ -27,6 +27,7 @@
 #include "testing/fakecloud/cli_cloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/process.h"
+#include "testing/process/unprivileged.h"
 
 namespace tarvix::get_access_token_e2e_test {
 namespace {
@@ -303,6 +304,105 @@ TEST_F(AccessTokenE2E, ServiceAccountTokenIsCached) {
   EXPECT_TRUE(entries->count("service-account/serviceaccount-e00one/key-serviceaccount-e00one"));
   for (const auto& call : cloud_->CallsTo(kExchange)) {
     EXPECT_TRUE(call.Value("authorization").empty()) << "the exchange carries no token of its own";
+  }
+}
+
+// A token cache with a second name (a hard link) keeps it: each new token
+// is written in place, under the lock the cache holds, so both names show
+// every profile's token and the next run takes it from the file.
+TEST_F(AccessTokenE2E, ACacheWithASecondNameKeepsIt) {
+  writeConfig("profiles:\n" + serviceAccountProfile("a", "serviceaccount-e00a") +
+              serviceAccountProfile("b", "serviceaccount-e00b"));
+  std::ofstream(cacheFile()) << "tokens: {}\n";
+  const std::string second = home_ + "/second.yaml";
+  sfs::create_hard_link(cacheFile(), second);
+  for (const char* profile : {"a", "b"}) {
+    auto r = getToken({}, {"--profile", profile});
+    ASSERT_EQ(r.exitCode, 0) << profile << ": " << r.err;
+    EXPECT_EQ(r.err, "") << profile;
+  }
+  EXPECT_EQ(sfs::hard_link_count(cacheFile()), 2u);
+  EXPECT_EQ(readFile(second), readFile(cacheFile()));
+  auto entries = auth::UnmarshalCacheContents(readFile(second));
+  ASSERT_TRUE(entries.ok()) << readFile(second);
+  for (const char* account : {"serviceaccount-e00a", "serviceaccount-e00b"}) {
+    const auto it = entries->find(std::string("service-account/") + account + "/key-" + account);
+    ASSERT_NE(it, entries->end()) << account << " in\n" << readFile(second);
+    EXPECT_EQ(it->second.Token.rfind(kPrefix + "SA-" + account + "-", 0), 0u) << it->second.Token;
+  }
+  for (const char* profile : {"a", "b"}) EXPECT_EQ(getToken({}, {"--profile", profile}).exitCode, 0);
+  EXPECT_EQ(tokens_.Calls(), 2) << "the later runs take the tokens from the file";
+  EXPECT_EQ(modeOf(second), 0600);
+  std::vector<std::string> names;
+  for (const auto& e : sfs::directory_iterator(home_ + "/.tarvix")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "credentials.yaml", "logs"}))
+      << "nothing of the saves left";
+}
+
+// A token cache that its user may read but not write still serves: its
+// token while it is valid, else a new one, which is used though it cannot
+// be kept (the log says so at error level, and the file stays as it was).
+// One that cannot be read stops the run before a token is asked for. As a
+// user without root, who may not write every file.
+TEST_F(AccessTokenE2E, ACacheItsUserMayNotWrite) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  const std::string account = "serviceaccount-e00ro";
+  const std::string entry = "service-account/" + account + "/key-" + account;
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", account));
+  const std::string valid = "tokens:\n  " + entry + ":\n    token: " + kPrefix + "CACHED.SIG\n    expires_at: " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count() +
+                                           3600) +
+                            "\n";
+  const std::string expired = "tokens:\n  " + entry + ":\n    token: " + kPrefix + "OLD.SIG\n    expires_at: 1000\n";
+  struct Case {
+    const char* name;
+    int mode;
+    std::string cache;
+    int exitCode;
+    std::string out;  // the start of standard output, or of the error
+    int exchanges;    // the token service's calls
+  };
+  const Case cases[] = {
+      {"read only, a valid token", 0400, valid, 0, kPrefix + "CACHED.SIG\n", 0},
+      {"read only, an expired token", 0400, expired, 0, kPrefix + "SA-" + account + "-", 1},
+      {"no rights", 0000, valid, 4, "Error: ", 0},
+      {"write only", 0200, valid, 4, "Error: ", 0},
+  };
+  int calls = 0;
+  for (const Case& c : cases) {
+    sfs::remove_all(home_ + "/.tarvix/logs");
+    std::ofstream(cacheFile()) << c.cache;
+    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(cacheFile().c_str(), static_cast<mode_t>(c.mode)), 0);
+    testing::ProcessOptions opts;
+    opts.args = {"iam", "get-access-token"};
+    opts.env = env();
+    auto r = testing::RunProcessAs(user, testing::TarvixBinary(), opts);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    const std::string& shown = c.exitCode == 0 ? r.out : r.err;
+    EXPECT_EQ(shown.substr(0, c.out.size()), c.out) << c.name << ": " << shown;
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find("get from cache: lock cache file: open " + cacheFile() + ": Permission denied"),
+                std::string::npos)
+          << c.name << ": " << r.err;
+    }
+    calls += c.exchanges;
+    EXPECT_EQ(tokens_.Calls(), calls) << c.name;
+    ::chmod(cacheFile().c_str(), 0600);
+    EXPECT_EQ(readFile(cacheFile()), c.cache) << c.name << ": the file stays as it was";
+    std::string log;
+    if (sfs::exists(home_ + "/.tarvix/logs")) {
+      for (const auto& e : sfs::directory_iterator(home_ + "/.tarvix/logs")) log += readFile(e.path());
+    }
+    const size_t failed = log.find("failed to save token to cache");
+    EXPECT_EQ(failed != std::string::npos, c.exchanges == 1) << c.name << ":\n" << log;
+    if (failed != std::string::npos) {
+      EXPECT_NE(lineAt(log, failed).find("ERROR"), std::string::npos) << lineAt(log, failed);
+      EXPECT_NE(lineAt(log, failed).find("Permission denied"), std::string::npos) << lineAt(log, failed);
+    }
   }
 }
 

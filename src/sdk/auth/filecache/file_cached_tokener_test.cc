@@ -1,6 +1,7 @@
 #include "sdk/auth/filecache/file_cached_tokener.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -8,6 +9,8 @@
 #include "base/fs/testing_tempdir.h"
 #include "sdk/auth/tokener/basic_tokeners.h"
 #include "sdk/auth/tokener/testing.h"
+#include "sdk/logging/recording_handler_test.h"
+#include "testing/process/unprivileged.h"
 
 namespace tarvix::auth {
 namespace {
@@ -85,6 +88,81 @@ TEST(RenewableFileCachedTokener, UnreadableCacheStopsBeforeTheProvider) {
   EXPECT_EQ(got.error().Message().rfind("get from cache: get from cache: lock cache file: ", 0), 0u)
       << got.error().Message();
   EXPECT_EQ(s.fake->calls.load(), 0);
+}
+
+// A cache its user may read but not write: an expired token there is
+// renewed and the new one returned, its failed save counted (CacheStore
+// "error") and logged at error level; a valid one is served. A cache its
+// user may not read stops before the provider is asked. Run in a child as
+// a user without root, who may not write every file.
+TEST(RenewableFileCachedTokener, ACacheItsUserMayNotWrite) {
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  struct Case {
+    const char* name;
+    int mode;
+    std::string fileContent;
+    std::string want;  // the token, or the start of the error
+    std::vector<std::string> metrics;
+    int providerCalls;
+  };
+  const std::string later = std::to_string(
+      std::chrono::duration_cast<std::chrono::seconds>(inHours(1).time_since_epoch()).count());
+  const Case cases[] = {
+      {"read only, expired", 0400, "tokens:\n  federation/x:\n    token: old\n    expires_at: 1000\n", "fresh",
+       {"CacheMiss federation success", "CacheStore federation error"}, 1},
+      {"read only, valid", 0400, "tokens:\n  federation/x:\n    token: cached\n    expires_at: " + later + "\n",
+       "cached", {"CacheHit federation"}, 0},
+      {"not readable", 0200, "tokens: {}\n", "get from cache: get from cache: lock cache file: open ",
+       {"CacheMiss federation error"}, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = dir / "credentials.yaml";
+    std::ofstream(file) << c.fileContent;
+    if (const std::string why = tarvix::testing::GiveTo(user, dir.path()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.mode)), 0);
+    const auto report = tarvix::testing::RunInChildAs(user, [&] {
+      auto records = std::make_shared<sdklog::RecordingHandler>();
+      Stack st = makeStack(file, {Token("fresh", inHours(1))});
+      st.tokener->SetLogger(sdklog::Logger(records));
+      auto got = st.tokener->BearerToken(bg);
+      std::string out = got.ok() ? got->Token : got.error().Message();
+      out += "\n" + std::to_string(st.fake->calls.load());
+      for (const auto& line : st.metrics->Lines()) out += "\n" + line;
+      for (const auto& r : records->Find("failed to save token to cache")) {
+        out += "\nrecord " + std::string(r.level == sdklog::Level::Error ? "error" : "other") + ": " +
+               r.Value("error");
+      }
+      return out;
+    });
+    ASSERT_TRUE(report.has_value()) << c.name << ": the child could not run as " << user.uid;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= report->size();) {
+      const size_t end = std::min(report->find('\n', at), report->size());
+      lines.push_back(report->substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 2u) << *report;
+    EXPECT_EQ(lines[0].substr(0, c.want.size()), c.want) << c.name << ": " << lines[0];
+    EXPECT_EQ(lines[1], std::to_string(c.providerCalls)) << c.name;
+    std::vector<std::string> metrics(lines.begin() + 2, lines.end());
+    std::vector<std::string> records;
+    std::erase_if(metrics, [&records](const std::string& l) {
+      if (l.rfind("record ", 0) != 0) return false;
+      records.push_back(l);
+      return true;
+    });
+    EXPECT_EQ(metrics, c.metrics) << c.name;
+    if (c.providerCalls == 1) {
+      EXPECT_EQ(records, (std::vector<std::string>{"record error: set cache: save cache: write to \"" + file +
+                                                   "\": Permission denied"}))
+          << c.name;
+    } else {
+      EXPECT_TRUE(records.empty()) << c.name;
+    }
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(*fs::ReadFile(file, 1 << 20), c.fileContent) << c.name << ": the file stays as it was";
+  }
 }
 
 TEST(RenewableFileCachedTokener, HandleError) {

@@ -47,6 +47,11 @@ tarvix::Error fileFailure(const std::string& what, const std::string& path, cons
   return errors::WithMessage(cause, what + " " + text::Quote(path) + ": " + reason);
 }
 
+bool errnoIs(const tarvix::Error& err, int errnum) {
+  const auto* sys = errors::As<io::SystemError>(err);
+  return sys != nullptr && sys->Errno() == errnum;
+}
+
 }  // namespace
 
 BearerToken AsStored(const BearerToken& token) {
@@ -160,6 +165,13 @@ class tokenCache::Locked {
       // Found by itself, not named by the user: a FIFO there would hold
       // every authenticated call in its first read.
       auto opened = fs::OpenRegularFile("open", path, O_RDWR | O_CREAT, kFileMode);
+      // A file its user may read but not write still gives its tokens, and
+      // a descriptor that only reads takes the lock as well; the save then
+      // fails on its own.
+      if (!opened.ok() && (io::IsPermission(opened.error()) || errnoIs(opened.error(), EROFS))) {
+        auto reading = fs::OpenRegularFile("open", path, O_RDONLY);
+        if (reading.ok()) opened = std::move(reading);
+      }
       if (!opened.ok()) return opened.error();
       const int fd = *opened;
       int rc;
@@ -190,6 +202,7 @@ class tokenCache::Locked {
 
   // Unlocks and closes.
   tarvix::Error Release() {
+    held_.reset();
     tarvix::Error err;
     if (::flock(fd_, LOCK_UN) != 0) err = io::PathError("flock", path_, errno);
     if (::close(fd_) != 0 && !err) err = io::PathError("close", path_, errno);
@@ -208,9 +221,12 @@ class tokenCache::Locked {
   }
 
  private:
-  Locked(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // The save of the file, rewritten in place where it has other names,
+  // takes this lock as its own.
+  Locked(int fd, std::string path) : fd_(fd), path_(std::move(path)), held_(std::make_unique<fs::HeldFileLock>(fd)) {}
   int fd_;
   std::string path_;
+  std::unique_ptr<fs::HeldFileLock> held_;
 };
 
 tokenCache::tokenCache(std::string fileName, sdklog::Logger logger) : fileName_(std::move(fileName)) {
@@ -259,11 +275,14 @@ static tarvix::Error saveLocked(const std::string& fileName, const sdklog::Logge
     }
   }
   // A new file beside the old one, renamed over it: a failed write never
-  // leaves a truncated cache, and the file is 0600 whatever mode it had.
+  // leaves a truncated cache, and the file is 0600 whatever mode it had. A
+  // file its user may not write stays as it is: the token is then used
+  // without being kept.
   auto text = MarshalCacheContents(entries);
   if (!text.ok()) return fileFailure("write to", fileName, text.error());
-  if (tarvix::Error err = fs::WriteFileAtomic(fileName, *text,
-                                              fs::WriteOptions{.mode = kFileMode, .sizeLimit = kTokenCacheSizeLimit})) {
+  if (tarvix::Error err = fs::WriteFileAtomic(
+          fileName, *text,
+          fs::WriteOptions{.mode = kFileMode, .refuseReadOnly = true, .sizeLimit = kTokenCacheSizeLimit})) {
     return fileFailure("write to", fileName, err);
   }
   return tarvix::Error();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -367,25 +368,40 @@ TEST(TokenCache, ASaveTheReaderWouldRefuseIsNotMade) {
   EXPECT_EQ(cache.Get(bg, "keep")->Token, "y");
 }
 
+// Writers at once lose none of each other's entries, also where the file
+// has a second name and each save rewrites it in place under the lock its
+// writer holds: every name then shows them all.
 TEST(TokenCache, ConcurrentWritersLoseNothing) {
-  TempDir dir;
-  const std::string file = dir / "credentials.yaml";
-  constexpr int kWriters = 16;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kWriters; ++i) {
-    threads.emplace_back([&, i] {
-      // A cache object of its own: like another process, with its own handle.
-      tokenCache cache(file, sdklog::Logger());
-      for (int round = 0; round < 5; ++round) {
-        ASSERT_FALSE(cache.Set(bg, "name-" + std::to_string(i), {"token-" + std::to_string(round), future()}));
-      }
-    });
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "a file of two names" : "a file of one name");
+    TempDir dir;
+    const std::string file = dir / "credentials.yaml", second = dir / "second.yaml";
+    if (secondName) {
+      writeFile(file, "tokens: {}\n");
+      std::filesystem::create_hard_link(file, second);
+    }
+    constexpr int kWriters = 16;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i) {
+      threads.emplace_back([&, i] {
+        // A cache object of its own: like another process, with its own handle.
+        tokenCache cache(file, sdklog::Logger());
+        for (int round = 0; round < 5; ++round) {
+          ASSERT_FALSE(cache.Set(bg, "name-" + std::to_string(i), {"token-" + std::to_string(round), future()}));
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    auto entries = UnmarshalCacheContents(readFile(file));
+    ASSERT_TRUE(entries.ok());
+    ASSERT_EQ(entries->size(), static_cast<size_t>(kWriters));
+    for (const auto& [name, token] : *entries) EXPECT_EQ(token.Token, "token-4") << name;
+    if (secondName) {
+      EXPECT_EQ(std::filesystem::hard_link_count(file), 2u);
+      EXPECT_EQ(readFile(second), readFile(file));
+      EXPECT_EQ(ModeOf(second), 0600);
+    }
   }
-  for (auto& t : threads) t.join();
-  auto entries = UnmarshalCacheContents(readFile(file));
-  ASSERT_TRUE(entries.ok());
-  ASSERT_EQ(entries->size(), static_cast<size_t>(kWriters));
-  for (const auto& [name, token] : *entries) EXPECT_EQ(token.Token, "token-4") << name;
 }
 
 TEST(ThrottledTokenCache, ServesItsCopyWithinTheInterval) {
