@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -800,7 +801,10 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
     for (int i = 0;; ++i) {
       const std::string filler = mnt + "/filler" + std::to_string(i);
       const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
-      ASSERT_GE(fd, 0) << c.name;
+      // The folder's own list of names can need a block of its own: then the
+      // disk is full before the name is made.
+      if (fd < 0 && errno == ENOSPC) break;
+      ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(errno);
       const std::string block(4096, 'f');
       const bool whole = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
       ::close(fd);
