@@ -483,25 +483,7 @@ constexpr Form kForms[] = {
     // quotes as they stand, and its other escapes to the stream.
     {"HTML's references", [](std::string_view v) { return htmlOf(v, false); }, Found::kHeld,
      [](std::string_view v) { return streamOf(v, kAllEscapes & ~(kReferences | kDoubledQuotes)); }, true},
-    // An HTML page quoted in a JSON message: only the value's percent
-    // escapes are left to the stream.
-    {"HTML inside JSON", [](std::string_view v) { return jsonOf(htmlOf(v, false), kJsonPlain); }, Found::kHeld,
-     [](std::string_view v) { return streamOf(v, kPercent); }},
     {"HTML's numeric references", [](std::string_view v) { return htmlOf(v, true); }, Found::kHeld, nullptr, true},
-    // A gateway that wraps an upstream error body, a JSON log line carried
-    // in a message: the stream reads the outer escapes, so the value stands
-    // with the escapes of the levels inside them.
-    {"JSON inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonPlain), kJsonPlain); }, Found::kHeld},
-    {"JSON inside JSON, slashes escaped",
-     [](std::string_view v) { return jsonOf(jsonOf(v, kJsonSlash), kJsonSlash); }, Found::kHeld},
-    {"JSON inside JSON inside JSON",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonPlain), kJsonPlain), kJsonPlain); }, Found::kHeld},
-    {"JSON inside JSON inside JSON, slashes escaped",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
-    {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
-     Found::kHeld},
-    {"JSON in ASCII inside JSON inside JSON",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonAscii), kJsonPlain), kJsonPlain); }, Found::kHeld},
     // SQL's quoting of a JSON text, and of the value itself: the value's
     // own doubled quotes stand, its other escapes read.
     {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), '\'', ruled("''")); },
@@ -548,23 +530,14 @@ constexpr Form kForms[] = {
     // PyYAML's narrowest width.
     {"YAML's double-quoted style in ASCII, folded", [](std::string_view v) { return yamlAsciiOf(v, 5); }, Found::kFolded,
      nullptr, false, true},
-    // The white space of a JSON text one, two and three levels inside
-    // another written otherwise: the loose reading reads each level's.
+    // The white space of a JSON text written otherwise: the loose reading
+    // reads it (and, where the text is itself inside another, reads it
+    // there: inside.h).
     {"JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 1, false); }, Found::kFolded},
+    {"JSON, wrapped at every blank", [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 1, false); },
+     Found::kFolded},
     {"JSON in ASCII, no-break spaces for its blanks",
      [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 1, true); }, Found::kFolded},
-    {"JSON inside JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 2, false); },
-     Found::kFolded},
-    {"JSON inside JSON, wrapped at its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 2, false); },
-     Found::kFolded},
-    {"JSON in ASCII inside JSON, no-break spaces for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 2, true); }, Found::kFolded},
-    {"JSON inside JSON inside JSON, tabs for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\t", 3, false); }, Found::kFolded},
-    {"JSON inside JSON inside JSON, wrapped at its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 3, false); }, Found::kFolded},
-    {"JSON in ASCII inside JSON inside JSON, no-break spaces for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 3, true); }, Found::kFolded},
     // HTML shows a run of blanks as one, and a no-break space as a blank.
     {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  ", true); }, Found::kFolded, nullptr,
      true},

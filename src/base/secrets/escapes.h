@@ -49,7 +49,7 @@ struct LooseSpace {
 };
 // The most levels of JSON texts inside one another that the forms hold
 // (encoders.cc: "JSON inside JSON inside JSON").
-inline constexpr size_t kJsonLevels = 3;
+inline constexpr size_t kJsonLevels = 1;
 namespace loose {
 // White space as the stream reads it, and the letters after the backslash
 // of a JSON writer's escapes of it.

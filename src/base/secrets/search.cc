@@ -5,6 +5,7 @@
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/forms.h"
+#include "base/secrets/inside.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
 
@@ -150,6 +151,47 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
+  findForms(text, runs);
+  if (levels_ != nullptr || anchors_ != nullptr) findInside(text, 1, runs);
+  if (runs.size() > 1) normalise(runs);
+  return runs;
+}
+
+void HeldForms::findInside(std::string_view text, size_t level, SecretRuns& runs) const {
+  if (level == kMostLevels) return;
+  for (const InnerText& inner : textsInside(text, reachInside())) {
+    SecretRuns found;
+    findForms(inner.bytes, found);
+    findInside(inner.bytes, level + 1, found);
+    addOuterRuns(inner, found, runs);
+  }
+}
+
+namespace {
+
+// What the longest form of a value holds for each of its bytes: a form that
+// leaves six letters of an escape for each as they stand (the value's own
+// "\\u00e9" kept by a row that escapes its backslashes).
+constexpr size_t kFormGrowth = 6;
+
+}  // namespace
+
+size_t HeldForms::reachInside() const {
+  // A form's bytes are each an escape of the text inside at most, whose
+  // letters are each an escape of the text around it at most.
+  constexpr size_t kLongestEscape = 12;
+  size_t longest = 0;
+  if (levels_ != nullptr) {
+    for (const auto& m : *levels_) longest = std::max(longest, m->forms.MaxLength());
+  }
+  if (anchors_ != nullptr) {
+    const std::shared_lock lock(anchors_->mutex);
+    longest = std::max(longest, kFormGrowth * anchors_->matchers.anchored.longest);
+  }
+  return kLongestEscape * kLongestEscape * std::max<size_t>(longest, 1);
+}
+
+void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
@@ -166,8 +208,6 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
-  if (runs.size() > 1) normalise(runs);
-  return runs;
 }
 
 std::string HeldForms::Hide(std::string_view text) const {

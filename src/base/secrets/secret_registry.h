@@ -92,6 +92,14 @@ class HeldForms {
   HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors)
       : levels_(std::move(levels)), anchors_(std::move(anchors)) {}
 
+  // Adds to runs the forms text holds as the stream reads it.
+  void findForms(std::string_view text, SecretRuns& runs) const;
+  // The same in the texts inside text (inside.h), itself read at level.
+  void findInside(std::string_view text, size_t level, SecretRuns& runs) const;
+  // How many bytes of a text around an escape that begins another may hold
+  // a form with it.
+  size_t reachInside() const;
+
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by
   // their anchors, which grows as more come (null when none are).

@@ -1,0 +1,362 @@
+#include "base/secrets/inside.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "base/secrets/escapes.h"
+#include "base/secrets/search_wide.h"
+
+namespace tarvix::secrets::internal {
+
+namespace {
+
+// Whether an escape that stands for b begins a text inside: a backslash, a
+// percent sign or an ampersand. A quote does not: a doubled quote inside
+// another is read at the same level ("''''" of a value's "''"), and the
+// quote an escape reads as makes a doubled one with the text's own quote
+// beside it.
+constexpr bool introducesInside(unsigned char b) { return b == '\\' || b == '%' || b == '&'; }
+
+// Where the scan stops: at a backslash, a percent sign or an ampersand
+// (each may begin an escape that stands for one of those), and where a
+// list of bytes may begin: at the "[" of a list of numbers, the "x" of
+// "0x" after a "0" and before the byte that parts it from the next (of a
+// pointer, no such byte), a ":" of three between hex pairs ("63:6f:72:",
+// where fewer are a time of day or a port). A list of bytes holds as many
+// as a value at least: none begins among the last bytes of a text.
+bool scalarStopAt(std::string_view text, size_t i) {
+  switch (text[i]) {
+    case '\\':
+    case '%':
+    case '&':
+    case '[':
+      return true;
+    case 'x':
+      return i > 0 && text[i - 1] == '0' && i + 3 < text.size() && (text[i + 3] == ',' || text[i + 3] == ' ');
+    case ':':
+      return i + 6 < text.size() && text[i + 3] == ':' && text[i + 6] == ':';
+    default:
+      return false;
+  }
+}
+static_assert(std::all_of(kEscapeIntroducers.begin(), kEscapeIntroducers.end(),
+                          [](unsigned char c) { return !introducesInside(c) || c == '\\' || c == '%' || c == '&'; }));
+
+// Calls stop(i) for each stop of text from `from` on, in order, where i is
+// no less than what the call before returned (where to go on from).
+template <typename F>
+void scalarForEachStop(std::string_view text, size_t from, F& stop) {
+  for (size_t i = from; i < text.size();) i = scalarStopAt(text, i) ? stop(i) : i + 1;
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// The same 32 bytes at a time. A byte's class is the bits the tables of
+// its low and its high half share: kEscapeClass for a backslash, a percent
+// sign, an ampersand or a "[", kPrefixClass for an "x", kColonClass for a
+// ":". An "x" stops where the byte before it is a "0" and the third after
+// it a comma or a blank, a ":" where the third and sixth after it are ones
+// too.
+constexpr unsigned char kEscapeClass = 0x03;
+constexpr unsigned char kPrefixClass = 0x04;
+constexpr unsigned char kColonClass = 0x08;
+alignas(16) constexpr std::array<unsigned char, 16> kStopHighs = {0, 0, 0x01, kColonClass, 0, 0x02, 0, kPrefixClass};
+alignas(16) constexpr std::array<unsigned char, 16> kStopLows = {0, 0, 0, 0, 0, 0x01, 0x01, 0, kPrefixClass, 0, kColonClass, 0x02, 0x02};
+static_assert(std::all_of(kEscapeIntroducers.begin(), kEscapeIntroducers.end(), [](unsigned char c) {
+  return introducesInside(c) == ((kStopHighs[c >> 4] & kStopLows[c & 15] & kEscapeClass) != 0);
+}));
+
+// The bytes a block looks at beyond its own, and the shortest text read
+// 32 bytes at a time.
+constexpr size_t kBefore = 1;
+constexpr size_t kAfter = 6;
+constexpr size_t kShortest = kBefore + 32 + kAfter;
+
+struct WideStops {
+  __m256i lows;
+  __m256i highs;
+  __m256i nibble;
+  __m256i zero;
+  __m256i zeroDigit;
+  __m256i colon;
+  __m256i comma;
+  __m256i blank;
+  __m256i prefix;
+  __m256i colons;
+  __m256i escapes;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideStops wideStops() {
+  return {wideTableOf(kStopLows),          wideTableOf(kStopHighs),       _mm256_set1_epi8(0x0f),
+          _mm256_setzero_si256(),          _mm256_set1_epi8('0'),         _mm256_set1_epi8(':'),
+          _mm256_set1_epi8(','),           _mm256_set1_epi8(' '),         _mm256_set1_epi8(kPrefixClass),
+          _mm256_set1_epi8(kColonClass),   _mm256_set1_epi8(kEscapeClass)};
+}
+
+// The stops among the 32 bytes from `at`, one bit each, the first lowest;
+// with last, the last 32 bytes of a text, where no list of bytes begins:
+// only the escapes among them.
+template <bool kLast = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t wideStopsAt(const WideStops& w, const unsigned char* at) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(w.lows, _mm256_and_si256(x, w.nibble)),
+                                           _mm256_shuffle_epi8(w.highs, _mm256_and_si256(_mm256_srli_epi16(x, 4), w.nibble)));
+  __m256i allowed = w.escapes;
+  if constexpr (!kLast) {
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i sixth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 6));
+    const __m256i parted = _mm256_or_si256(_mm256_cmpeq_epi8(third, w.comma), _mm256_cmpeq_epi8(third, w.blank));
+    const __m256i prefix = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(before, w.zeroDigit), parted), w.prefix);
+    const __m256i colons = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(third, w.colon), _mm256_cmpeq_epi8(sixth, w.colon)), w.colons);
+    allowed = _mm256_or_si256(allowed, _mm256_or_si256(prefix, colons));
+  }
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero)));
+}
+
+// Calls stop(i) for each stop of text, as scalarForEachStop does, for a
+// text of kShortest bytes at least: the blocks of 32 bytes from kBefore on,
+// the one that ends where the bytes it looks at after its own end with the
+// text, and the last 32 bytes, of which only the last kAfter count there.
+template <typename F>
+[[gnu::target("avx2")]] void wideForEachStop(std::string_view text, F& stop) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  const size_t lastFull = size - 32 - kAfter;
+  const size_t last = size - 32;
+  size_t from = scalarStopAt(text, 0) ? stop(0) : kBefore;
+  for (size_t at = from; at < size;) {
+    const WideStops w = wideStops();
+    uint32_t stops = 0;
+    for (; at <= lastFull; at += 32) {
+      if ((stops = wideStopsAt(w, bytes + at)) != 0) break;
+    }
+    if (stops == 0 && at < size - kAfter) {
+      at = lastFull;
+      stops = wideStopsAt(w, bytes + at);
+    }
+    if (stops == 0 && from < size) {
+      at = last;
+      stops = wideStopsAt<true>(w, bytes + at);
+    }
+    if (stops == 0) return;
+    // Of a block that overlaps the one before, the bytes read already.
+    if (from > at) stops = stops >> (from - at) << (from - at);
+    for (; stops != 0; stops &= stops - 1) {
+      const size_t i = at + static_cast<size_t>(__builtin_ctz(stops));
+      if (i >= from) from = stop(i);
+    }
+    at = std::max(from, at + 32);
+    from = at;
+  }
+}
+#endif
+
+template <typename F>
+void forEachStop(std::string_view text, F& stop) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (hasWide() && text.size() >= kShortest) return wideForEachStop(text, stop);
+#endif
+  scalarForEachStop(text, 0, stop);
+}
+
+
+bool isHex(std::string_view text, size_t i) { return i < text.size() && hexValue(byteAt(text, i)) >= 0; }
+bool isDigit(std::string_view text, size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
+bool isAlnumAt(std::string_view text, size_t i) { return i < text.size() && isAsciiAlnum(byteAt(text, i)); }
+
+// Whether a pair of hex digits stands at text[i], as a list writes a byte:
+// no letter or digit goes on after it.
+bool hexPairAt(std::string_view text, size_t i) { return isHex(text, i) && isHex(text, i + 1) && !isAlnumAt(text, i + 2); }
+
+// Past the blanks and line breaks from i on.
+size_t pastLayout(std::string_view text, size_t i) {
+  while (i < text.size() && isLayout(byteAt(text, i))) ++i;
+  return i;
+}
+
+// The byte of the hex pair at text[at].
+unsigned char pairAt(std::string_view text, size_t at) {
+  return static_cast<unsigned char>(hexValue(byteAt(text, at)) << 4 | hexValue(byteAt(text, at + 1)));
+}
+
+// The lists below are read twice: once to count their bytes, and where
+// they are enough, again to keep them (add(byte, begin, end)).
+
+// Hex pairs parted by ":" ("63:6f:72", as key dumps print bytes, which may
+// go on on the next line after a ":"), the ":" at text[colon]: where the
+// list ends, and its bytes into list.
+template <typename Add>
+size_t colonListAt(std::string_view text, size_t colon, Add add) {
+  const auto pairBefore = [&](size_t at) { return at >= 2 && hexPairAt(text, at - 2) && (at < 3 || !isAlnumAt(text, at - 3)); };
+  if (!pairBefore(colon)) return colon + 1;
+  // The scan stops where three ":" stand in a row: the list may begin a
+  // pair or two before, or on the line before.
+  size_t at = colon - 2;
+  for (size_t before = at; before > 0;) {
+    size_t k = before - 1;
+    while (k > 0 && isLayout(byteAt(text, k))) --k;
+    if (text[k] != ':' || !pairBefore(k)) break;
+    before = at = k - 2;
+  }
+  for (;;) {
+    add(pairAt(text, at), at, at + 2);
+    const size_t next = at + 2;
+    if (next >= text.size() || text[next] != ':') return next;
+    const size_t pair = pastLayout(text, next + 1);
+    if (!hexPairAt(text, pair)) return next;
+    at = pair;
+  }
+}
+
+// Decimal numbers of bytes in brackets, parted by blanks ("[99 111 114]",
+// Go's %v of a []byte) or commas ("[99, 111, 114]", Python's list of a
+// bytes), the "[" at text[open]: where the list ends, and its bytes.
+template <typename Add>
+size_t decimalListAt(std::string_view text, size_t open, Add add) {
+  size_t at = pastLayout(text, open + 1);
+  for (;;) {
+    const size_t begin = at;
+    unsigned value = 0;
+    while (isDigit(text, at) && at - begin < 3) value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+    if (at == begin || value > 255 || isAlnumAt(text, at)) return begin;
+    add(static_cast<unsigned char>(value), begin, at);
+    size_t next = pastLayout(text, at);
+    if (next < text.size() && text[next] == ',') next = pastLayout(text, next + 1);
+    if (next == at || !isDigit(text, next)) return at;
+    at = next;
+  }
+}
+
+// Bytes written "0x" and a hex pair, parted by blanks, line breaks or
+// commas ("0x63, 0x6f", a C array's), the "x" of the first at text[x].
+template <typename Add>
+size_t hexPrefixedListAt(std::string_view text, size_t x, Add add) {
+  const auto byteAt0x = [&](size_t at) {
+    return at >= 1 && text[at - 1] == '0' && (at < 2 || !isAlnumAt(text, at - 2)) && hexPairAt(text, at + 1);
+  };
+  if (!byteAt0x(x)) return x + 1;
+  for (size_t at = x;;) {
+    add(pairAt(text, at + 1), at - 1, at + 3);
+    const size_t end = at + 3;
+    size_t next = pastLayout(text, end);
+    if (next < text.size() && text[next] == ',') next = pastLayout(text, next + 1);
+    if (next == end || !byteAt0x(next + 1)) return end;
+    at = next + 1;
+  }
+}
+
+// The most bytes of the text after an escape read to tell whether its bytes
+// begin an escape with what follows: the longest escape's letters, each
+// itself written as an escape of the text.
+constexpr size_t kInnerLook = 16;
+constexpr size_t kOuterLook = 12 * kInnerLook;
+
+// Whether the escape at text[i] stands for bytes that begin an escape, or
+// YAML's fold, with what the text read one level holds after them.
+bool beginsInnerEscape(std::string_view text, size_t i) {
+  // Mostly the byte after it tells: a backslash escape of a backslash, a
+  // percent sign or an ampersand is one of a few letters, their percent
+  // escapes are "%5C", "%25", "%26"; an echo may have wrapped either.
+  if (i + 1 < text.size() && !isLineBreak(byteAt(text, i + 1))) {
+    const unsigned char next = byteAt(text, i + 1);
+    if (text[i] == '\\' && std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) {
+      return false;
+    }
+    if (text[i] == '%' && next != '2' && next != '5') return false;
+  }
+  const Decoded d = decodeAt(text, i);
+  if (!d.escaped) return false;
+  if (std::none_of(d.bytes.begin(), d.bytes.begin() + d.count, introducesInside)) return false;
+  const InnerText inner = readOneLevel(text, i, std::min(text.size(), i + kOuterLook));
+  for (size_t k = 0; k < d.count && k < inner.bytes.size(); ++k) {
+    if (!introducesInside(byteAt(inner.bytes, k))) continue;
+    if (decodeAt(inner.bytes, k).escaped || yamlFoldAt(inner.bytes, k) != 0) return true;
+  }
+  return false;
+}
+
+// A stretch [begin, end) of the text to read one level.
+struct Stretch {
+  size_t begin;
+  size_t end;
+};
+
+// Back from `at` to a blank that no escape goes on across (not one that
+// indents a line, which an escape an echo wrapped may), or to at less the
+// most an escape's letters and such blanks take: where the stretch begins,
+// no escape of the text is cut.
+size_t stretchBegin(std::string_view text, size_t at) {
+  for (size_t k = at, most = std::min<size_t>(at, 256); most > 0; --most, --k) {
+    if (isBlank(byteAt(text, k - 1)) && k >= 2 && !isLayout(byteAt(text, k - 2))) return k;
+  }
+  return at;
+}
+
+}  // namespace
+
+InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
+  InnerText inner;
+  inner.bytes.reserve(to - from);
+  inner.places.reserve(to - from);
+  for (size_t i = from; i < to;) {
+    const Decoded d = decodeAt(text, i);
+    for (size_t k = 0; k < d.count; ++k) inner.Add(d.bytes[k], i, d.end);
+    i = d.end;
+  }
+  return inner;
+}
+
+std::vector<InnerText> textsInside(std::string_view text, size_t reach) {
+  std::vector<InnerText> out;
+  std::vector<Stretch> stretches;
+  // After an escape that begins another, those within half the reach are
+  // in its stretch without being read: the stretch reaches so much further.
+  size_t unread = 0;
+  const auto stop = [&](size_t i) {
+    const unsigned char c = byteAt(text, i);
+    if (beginsEscape(c)) {
+      if (i < unread || !beginsInnerEscape(text, i)) return i + 1;
+      const Stretch stretch{i > reach ? i - reach : 0, std::min(text.size(), i + reach + reach / 2)};
+      if (!stretches.empty() && stretch.begin <= stretches.back().end) {
+        stretches.back().end = stretch.end;
+      } else {
+        stretches.push_back(stretch);
+      }
+      unread = i + reach / 2;
+      return i + 1;
+    }
+    // Mostly what follows a "[" tells it holds no list of bytes.
+    if (c == '[' && !(isDigit(text, i + 1) && std::string_view(text.substr(i + 2, 3)).find_first_of(", ") != std::string_view::npos)) {
+      return i + 1;
+    }
+    const auto readList = [&](auto add) {
+      return c == ':' ? colonListAt(text, i, add) : c == '[' ? decimalListAt(text, i, add) : hexPrefixedListAt(text, i, add);
+    };
+    size_t count = 0;
+    const size_t end = readList([&](unsigned char, size_t, size_t) { ++count; });
+    if (count >= kFewestListed) {
+      InnerText& list = out.emplace_back();
+      readList([&](unsigned char byte, size_t begin, size_t to) { list.Add(byte, begin, to); });
+    }
+    return std::max(end, i + 1);
+  };
+  forEachStop(text, stop);
+  for (const Stretch& stretch : stretches) out.push_back(readOneLevel(text, stretchBegin(text, stretch.begin), stretch.end));
+  return out;
+}
+
+void addOuterRuns(const InnerText& inner, const SecretRuns& found, SecretRuns& runs) {
+  for (const auto& [begin, end] : found) {
+    if (begin >= end || end > inner.places.size()) continue;
+    runs.emplace_back(inner.places[begin].first, inner.places[end - 1].second);
+  }
+}
+
+}  // namespace tarvix::secrets::internal
