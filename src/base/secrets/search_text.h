@@ -93,9 +93,9 @@ class Search {
         text_(text),
         gate_(m, text),
         stream_(rings.capacity, hits, m, text, m.anchors ? &gate_ : nullptr),
-        base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
-                Channel(rings.capacity, hits)},
-        hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
+        base64_{Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns),
+                Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns)},
+        hex_{Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns)} {}
 
   // Where an escape of the text ends inside a run of base64 characters, the
   // stream reads the escape's characters as another byte, and its run

@@ -694,15 +694,17 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   // Where the escape that takes in the value's first (or last) bytes may
   // read as a line break ("%0" before "a", "&" before "#10;"), the stream
   // leaves it out and nothing beside what is left tells it apart: quotes
-  // left of a value are found alone, wherever as many stand, and with the
-  // quotes around them.
+  // left of a value after its first bytes are found after an escape that
+  // ends with those bytes, and stay where no escape ends before them; left
+  // before its last ones, wherever as many stand, with the quotes around
+  // them.
   SecretRegistry quotes;
   quotes.AddAll(std::vector<std::string>{"a\"\"\"\"\"\"\"", "\"\"\"\"\"\"\"\"\"\"&"});
   const Case afterLayout[] = {
       {"after an escape that reads as a line break", R"(x %0a""""""" y)", "x %0a**HIDDEN** y"},
       {"after an escape that reads as another byte", R"(x %1a""""""" y)", "x %1a**HIDDEN** y"},
-      {"as many quotes anywhere", R"(say """"""" and "")", R"(say **HIDDEN** and "")"},
-      {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**})"},
+      {"as many quotes after no escape", R"(say """"""" and "")", R"(say """"""" and "")"},
+      {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**"})"},
       {"before an escape that reads as a line break", R"(x """"""""""&#10; y)", R"(x **HIDDEN**&#10; y)"},
       {"before an escape that reads as another byte", R"(x """"""""""&amp; y)", "x **HIDDEN** y"},
   };

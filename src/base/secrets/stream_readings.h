@@ -130,7 +130,7 @@ class StreamReadings {
   struct Reading {
     Reading(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text,
             const AnchorGate* gate)
-        : exact(capacity, hits, m, text, gate), loose(capacity, hits, gate) {}
+        : exact(capacity, hits, m, text, gate), loose(capacity, hits, gate, text) {}
     bool Idle() const { return exact.Idle() && loose.Idle(); }
     // Whether it finds what other finds from where both are on.
     bool SameAs(const Reading& other) const {
