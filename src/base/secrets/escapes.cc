@@ -476,7 +476,7 @@ constexpr auto kIntroducerIndex = [] {
   for (size_t k = 0; k < kEscapeIntroducers.size(); ++k) index[kEscapeIntroducers[k]] = static_cast<uint8_t>(k);
   return index;
 }();
-constexpr size_t kMostRows = 2;
+constexpr size_t kMostRows = 8;
 struct Rows {
   std::array<uint8_t, kMostRows> rows{};  // indices into kEscapeRules
   uint8_t count = 0;
