@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -125,12 +126,16 @@ template <bool kLast = false>
 // the one that ends where the bytes it looks at after its own end with the
 // text, and the last 32 bytes, of which only the last kAfter count there.
 template <typename F>
-[[gnu::target("avx2")]] void wideForEachStop(std::string_view text, F& stop) {
+[[gnu::target("avx2")]] void wideForEachStop(std::string_view text, size_t from, F& stop) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   const size_t lastFull = size - 32 - kAfter;
   const size_t last = size - 32;
-  size_t from = scalarStopAt(text, 0) ? stop(0) : kBefore;
+  if (from == 0) from = scalarStopAt(text, 0) ? stop(0) : kBefore;
+  if (from > lastFull) {
+    scalarForEachStop(text, from, stop);
+    return;
+  }
   for (size_t at = from; at < size;) {
     const WideStops w = wideStops();
     uint32_t stops = 0;
@@ -159,11 +164,11 @@ template <typename F>
 #endif
 
 template <typename F>
-void forEachStop(std::string_view text, F& stop) {
+void forEachStop(std::string_view text, size_t from, F& stop) {
 #if defined(__x86_64__) && defined(__SSE2__)
-  if (hasWide() && text.size() >= kShortest) return wideForEachStop(text, stop);
+  if (hasWide() && text.size() >= kShortest) return wideForEachStop(text, from, stop);
 #endif
-  scalarForEachStop(text, 0, stop);
+  scalarForEachStop(text, from, stop);
 }
 
 
@@ -242,7 +247,15 @@ size_t hexPrefixedListAt(std::string_view text, size_t x, Add add) {
     return at >= 1 && text[at - 1] == '0' && (at < 2 || !isAlnumAt(text, at - 2)) && hexPairAt(text, at + 1);
   };
   if (!byteAt0x(x)) return x + 1;
-  for (size_t at = x;;) {
+  // The scan stops at the first of a block: the list may begin before.
+  size_t first = x;
+  for (;;) {
+    size_t k = first - 1;
+    while (k > 0 && (isLayout(byteAt(text, k - 1)) || text[k - 1] == ',')) --k;
+    if (k == first - 1 || k < 4 || !byteAt0x(k - 3)) break;
+    first = k - 3;
+  }
+  for (size_t at = first;;) {
     add(pairAt(text, at + 1), at - 1, at + 3);
     const size_t end = at + 3;
     size_t next = pastLayout(text, end);
@@ -260,24 +273,75 @@ constexpr size_t kOuterLook = 12 * kInnerLook;
 
 // Whether the escape at text[i] stands for bytes that begin an escape, or
 // YAML's fold, with what the text read one level holds after them.
+// The bytes that may follow each byte that begins a text inside in an
+// escape of it: the second letters of the rows of kEscapeRules, a letter or
+// a digit of a reference's name, a line break (an echo wrapped the escape,
+// or YAML's fold).
+using SecondLetters = std::array<std::array<bool, 256>, 3>;
+SecondLetters secondLetters() {
+  SecondLetters t{};
+  const auto row = [](unsigned char introducer) { return introducer == '\\' ? 0 : introducer == '%' ? 1 : 2; };
+  for (const EscapeRule& rule : kEscapeRules) {
+    const auto introducer = static_cast<unsigned char>(rule.shape[0]);
+    if (!introducesInside(introducer)) continue;
+    for (int c = 0; c < 256; ++c) t[row(introducer)][c] = t[row(introducer)][c] || fitsShape(rule.shape[1], static_cast<unsigned char>(c));
+  }
+  for (int c = 0; c < 256; ++c) {
+    t[2][c] = t[2][c] || isAsciiAlnum(static_cast<unsigned char>(c));
+    for (auto& letters : t) letters[c] = letters[c] || c == '\n' || c == '\r';
+  }
+  // A backslash before a reference of a quote or a backslash.
+  t[0]['&'] = true;
+  return t;
+}
+bool mayGoOnInside(unsigned char introducer, unsigned char next) {
+  static const SecondLetters letters = secondLetters();
+  return letters[introducer == '\\' ? 0 : introducer == '%' ? 1 : 2][next];
+}
+
 bool beginsInnerEscape(std::string_view text, size_t i) {
   // Mostly the byte after it tells: a backslash escape of a backslash, a
   // percent sign or an ampersand is one of a few letters, their percent
   // escapes are "%5C", "%25", "%26"; an echo may have wrapped either.
-  if (i + 1 < text.size() && !isLineBreak(byteAt(text, i + 1))) {
-    const unsigned char next = byteAt(text, i + 1);
-    if (text[i] == '\\' && std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) {
+  // Past a line break an echo wrapped there (YAML's fold, where PyYAML
+  // escapes the next line's blank: "\\", a line break, "\\ "), what stands
+  // after the escape of a backslash tells too.
+  size_t second = i + 1;
+  if (second < text.size() && isLineBreak(byteAt(text, second))) {
+    while (second < text.size() && isLineBreak(byteAt(text, second))) ++second;
+    while (second < text.size() && isBlank(byteAt(text, second))) ++second;
+  }
+  if (second >= text.size()) return false;
+  const unsigned char next = byteAt(text, second);
+  if (text[i] == '\\') {
+    if (std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) return false;
+    if (next == '\\' && second + 1 < text.size() && !beginsEscape(byteAt(text, second + 1)) &&
+        !mayGoOnInside('\\', byteAt(text, second + 1))) {
       return false;
     }
-    if (text[i] == '%' && next != '2' && next != '5') return false;
   }
+  if (text[i] == '%' && next != '2' && next != '5') return false;
   const Decoded d = decodeAt(text, i);
   if (!d.escaped) return false;
-  if (std::none_of(d.bytes.begin(), d.bytes.begin() + d.count, introducesInside)) return false;
-  const InnerText inner = readOneLevel(text, i, std::min(text.size(), i + kOuterLook));
-  for (size_t k = 0; k < d.count && k < inner.bytes.size(); ++k) {
-    if (!introducesInside(byteAt(inner.bytes, k))) continue;
-    if (decodeAt(inner.bytes, k).escaped || yamlFoldAt(inner.bytes, k) != 0) return true;
+  const auto* introducer = std::find_if(d.bytes.begin(), d.bytes.begin() + d.count, introducesInside);
+  if (introducer == d.bytes.begin() + d.count) return false;
+  // The text read one level from the escape on, as far as an escape inside
+  // it reaches: mostly the byte after the one it stands for tells it begins
+  // none.
+  const size_t first = static_cast<size_t>(introducer - d.bytes.begin());
+  std::array<char, kInnerLook + 8> inner{};
+  size_t count = 0;
+  for (size_t k = first; k < d.count; ++k) inner[count++] = static_cast<char>(d.bytes[k]);
+  for (size_t at = d.end; count < kInnerLook && at < text.size() && at < i + kOuterLook;) {
+    const Decoded next = decodeAt(text, at);
+    for (size_t k = 0; k < next.count; ++k) inner[count++] = static_cast<char>(next.bytes[k]);
+    at = next.end;
+    if (count >= 2 && !mayGoOnInside(*introducer, static_cast<unsigned char>(inner[1]))) return false;
+  }
+  const std::string_view read(inner.data(), count);
+  for (size_t k = 0; k + first < d.count; ++k) {
+    if (!introducesInside(byteAt(read, k))) continue;
+    if (decodeAt(read, k).escaped || yamlFoldAt(read, k) != 0) return true;
   }
   return false;
 }
@@ -313,8 +377,29 @@ InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
   return inner;
 }
 
-std::vector<InnerText> textsInside(std::string_view text, size_t reach) {
+bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at) {
+  size_t count = 0;
+  bool begins = false;
+  unsigned char last = 0;
+  const auto add = [&](unsigned char byte, size_t, size_t) {
+    begins = begins || (count > 0 && m.BeginPair(last, byte));
+    last = byte;
+    ++count;
+  };
+  const char c = text[at];
+  if (c == ':') {
+    colonListAt(text, at, add);
+  } else if (c == '[') {
+    decimalListAt(text, at, add);
+  } else {
+    hexPrefixedListAt(text, at, add);
+  }
+  return begins && count >= kFewestListed;
+}
+
+std::vector<InnerText> textsInside(std::string_view text, const std::function<size_t()>& reachOf, size_t from) {
   std::vector<InnerText> out;
+  size_t reach = 0;
   std::vector<Stretch> stretches;
   // After an escape that begins another, those within half the reach are
   // in its stretch without being read: the stretch reaches so much further.
@@ -323,6 +408,7 @@ std::vector<InnerText> textsInside(std::string_view text, size_t reach) {
     const unsigned char c = byteAt(text, i);
     if (beginsEscape(c)) {
       if (i < unread || !beginsInnerEscape(text, i)) return i + 1;
+      if (reach == 0) reach = reachOf();
       const Stretch stretch{i > reach ? i - reach : 0, std::min(text.size(), i + reach + reach / 2)};
       if (!stretches.empty() && stretch.begin <= stretches.back().end) {
         stretches.back().end = stretch.end;
@@ -347,7 +433,7 @@ std::vector<InnerText> textsInside(std::string_view text, size_t reach) {
     }
     return std::max(end, i + 1);
   };
-  forEachStop(text, stop);
+  forEachStop(text, from, stop);
   for (const Stretch& stretch : stretches) out.push_back(readOneLevel(text, stretchBegin(text, stretch.begin), stretch.end));
   return out;
 }

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/secrets/search.h"
 #include "base/secrets/secret_registry.h"
 
 namespace tarvix::secrets::internal {
@@ -46,12 +48,18 @@ inline constexpr size_t kFewestListed = SecretRegistry::kMinBytes;
 // other byte, line breaks and blanks too, as it stands.
 InnerText readOneLevel(std::string_view text, size_t from, size_t to);
 
-// The texts inside text: around each escape whose bytes begin an escape
-// with what follows them (or YAML's fold), reach bytes of text on either
-// side, read one level (stretches that meet are one); and each list of
-// bytes, as its bytes. One scan of the text, 32 bytes a step where the
-// processor can, finds where those may stand; most texts hold none.
-std::vector<InnerText> textsInside(std::string_view text, size_t reach);
+// The texts inside text from `from` on: around each escape whose bytes
+// begin an escape with what follows them (or YAML's fold), reach() bytes of
+// text on either side, read one level (stretches that meet are one); and
+// each list of bytes, as its bytes. One scan of the text, 32 bytes a step
+// where the processor can, finds where those may stand; most texts hold
+// none, and the search's first scan (formsFrom) tells where they may begin.
+std::vector<InnerText> textsInside(std::string_view text, const std::function<size_t()>& reach, size_t from = 0);
+
+// Whether the list of bytes whose ":", "x" of "0x" or "[" stands at
+// text[at] (see textsInside) holds as many bytes as a value, two in a row
+// of which begin a form of m.
+bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at);
 
 // Adds to runs the places in the outer text of the runs found in inner.
 void addOuterRuns(const InnerText& inner, const SecretRuns& found, SecretRuns& runs);

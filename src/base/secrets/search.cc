@@ -17,8 +17,9 @@ namespace {
 
 // Adds to runs the forms of m that text holds, searched from where one may
 // be (formsFrom).
-void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs) {
-  const size_t from = formsFrom(m, text);
+void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs,
+                size_t* inside = nullptr) {
+  const size_t from = formsFrom(m, text, inside);
   if (from == std::string_view::npos) return;
   const size_t before = runs.size();
   Search(m, text.substr(from), hits).Run(runs);
@@ -151,18 +152,19 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  findForms(text, runs);
-  if (levels_ != nullptr || anchors_ != nullptr) findInside(text, 1, runs);
+  size_t inside = std::string_view::npos;
+  findForms(text, runs, &inside);
+  if (inside != std::string_view::npos) findInside(text, inside, 1, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
 }
 
-void HeldForms::findInside(std::string_view text, size_t level, SecretRuns& runs) const {
-  if (level == kMostLevels) return;
-  for (const InnerText& inner : textsInside(text, reachInside())) {
+void HeldForms::findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
+  for (const InnerText& inner : textsInside(text, [&] { return reachInside(); }, from)) {
     SecretRuns found;
-    findForms(inner.bytes, found);
-    findInside(inner.bytes, level + 1, found);
+    size_t inside = std::string_view::npos;
+    findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
+    if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
     addOuterRuns(inner, found, runs);
   }
 }
@@ -191,11 +193,11 @@ size_t HeldForms::reachInside() const {
   return kLongestEscape * kLongestEscape * std::max<size_t>(longest, 1);
 }
 
-void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
+void HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
-      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs);
+      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs, inside);
       if (!m->whole.values.empty()) m->whole.Find(text, runs);
     }
   }
@@ -204,7 +206,7 @@ void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
     const Matchers& m = anchors_->matchers;
     if (m.forms.MaxLength() > 0) {
       std::vector<std::string> hits;
-      searchFrom(m, text, &hits, runs);
+      searchFrom(m, text, &hits, runs, inside);
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }

@@ -92,10 +92,13 @@ class HeldForms {
   HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors)
       : levels_(std::move(levels)), anchors_(std::move(anchors)) {}
 
-  // Adds to runs the forms text holds as the stream reads it.
-  void findForms(std::string_view text, SecretRuns& runs) const;
-  // The same in the texts inside text (inside.h), itself read at level.
-  void findInside(std::string_view text, size_t level, SecretRuns& runs) const;
+  // Adds to runs the forms text holds as the stream reads it; with inside,
+  // where the texts inside it may begin (the least of what each automaton's
+  // first scan tells, npos where none may).
+  void findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
+  // The same in the texts inside text from `from` on (inside.h), text
+  // itself read at level.
+  void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
   // How many bytes of a text around an escape that begins another may hold
   // a form with it.
   size_t reachInside() const;
