@@ -180,10 +180,19 @@ bool isAlnumAt(std::string_view text, size_t i) { return i < text.size() && isAs
 // no letter or digit goes on after it.
 bool hexPairAt(std::string_view text, size_t i) { return isHex(text, i) && isHex(text, i + 1) && !isAlnumAt(text, i + 2); }
 
-// Past the blanks and line breaks from i on.
+// Past the blanks and line breaks from i on, and YAML's folds among them
+// with the blank PyYAML escapes after one (a list in a double-quoted
+// scalar folded at its blanks).
 size_t pastLayout(std::string_view text, size_t i) {
-  while (i < text.size() && isLayout(byteAt(text, i))) ++i;
-  return i;
+  for (;;) {
+    while (i < text.size() && isLayout(byteAt(text, i))) ++i;
+    if (const size_t fold = i < text.size() ? yamlFoldAt(text, i) : 0) {
+      i += fold;
+      if (yamlBlankAt(text, i) != 0) ++i;
+      continue;
+    }
+    return i;
+  }
 }
 
 // The byte of the hex pair at text[at].
@@ -299,6 +308,52 @@ bool mayGoOnInside(unsigned char introducer, unsigned char next) {
   return letters[introducer == '\\' ? 0 : introducer == '%' ? 1 : 2][next];
 }
 
+// Whether an escape that stands for b may part (or begin) a list of bytes
+// whose parts the text escapes ("%5B99%2C%20111", a list percent-encoded).
+bool partsList(unsigned char b) { return b == '[' || b == ':' || b == ',' || b == ' '; }
+
+// Whether the text read one level around the escape at text[i] (which
+// stands for such a byte) holds a list of as many bytes as a value.
+bool listThrough(std::string_view text, size_t i, unsigned char parts) {
+  // Mostly the bytes beside it tell: a "[" before a digit, a ":" between
+  // hex pairs, the first "," or blank after "0xHH" or after "[" and a number.
+  const auto digitAt = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  const size_t after = decodeAt(text, i).end;
+  if (parts == '[') {
+    if (!digitAt(after)) return false;
+  } else if (parts == ':') {
+    if (i < 2 || !isHex(text, i - 2) || !isHex(text, i - 1) || !isHex(text, after) || !isHex(text, after + 1)) return false;
+  } else {
+    size_t digits = 0;
+    while (digits < 3 && digits < i && digitAt(i - 1 - digits)) ++digits;
+    const bool prefixed = i >= 4 && text[i - 4] == '0' && text[i - 3] == 'x' && hexValue(byteAt(text, i - 2)) >= 0 &&
+                          hexValue(byteAt(text, i - 1)) >= 0;
+    if (!prefixed && !(digits > 0 && i > digits && text[i - 1 - digits] == '[')) return false;
+  }
+  // The list's first bytes, each at most "0xHH" and ", " each an escape.
+  constexpr size_t kAround = 48;
+  const size_t from = i > kAround ? i - kAround : 0;
+  InnerText inner = readOneLevel(text, from, std::min(text.size(), i + 3 * kAround));
+  // A form's encoding writes the list's blanks as "+".
+  std::replace(inner.bytes.begin(), inner.bytes.end(), '+', ' ');
+  size_t count = 0;
+  const auto add = [&](unsigned char, size_t, size_t) { ++count; };
+  for (size_t k = 0; k < inner.bytes.size(); ++k) {
+    const std::string_view read = inner.bytes;
+    if (!scalarStopAt(read, k) || read[k] == '\\' || read[k] == '%' || read[k] == '&') continue;
+    count = 0;
+    if (read[k] == ':') {
+      colonListAt(read, k, add);
+    } else if (read[k] == '[') {
+      decimalListAt(read, k, add);
+    } else {
+      hexPrefixedListAt(read, k, add);
+    }
+    if (count >= kFewestListed) return true;
+  }
+  return false;
+}
+
 bool beginsInnerEscape(std::string_view text, size_t i) {
   // Mostly the byte after it tells: a backslash escape of a backslash, a
   // percent sign or an ampersand is one of a few letters, their percent
@@ -320,9 +375,15 @@ bool beginsInnerEscape(std::string_view text, size_t i) {
       return false;
     }
   }
-  if (text[i] == '%' && next != '2' && next != '5') return false;
+  if (text[i] == '%' && next != '2' && next != '5' && next != '3') return false;
   const Decoded d = decodeAt(text, i);
   if (!d.escaped) return false;
+  if (d.count == 1 && partsList(d.bytes[0])) return listThrough(text, i, d.bytes[0]);
+  // A quote doubled inside another reading (CSV's, percent-encoded).
+  if (d.count == 1 && d.bytes[0] == '"' && d.end < text.size()) {
+    const Decoded next = decodeAt(text, d.end);
+    return next.escaped && next.count == 1 && next.bytes[0] == '"';
+  }
   const auto* introducer = std::find_if(d.bytes.begin(), d.bytes.begin() + d.count, introducesInside);
   if (introducer == d.bytes.begin() + d.count) return false;
   // The text read one level from the escape on, as far as an escape inside
@@ -346,6 +407,14 @@ bool beginsInnerEscape(std::string_view text, size_t i) {
   return false;
 }
 
+// Whether text holds YAML's fold: a backslash that ends a line.
+bool hasFold(std::string_view text) {
+  for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+    if (yamlFoldAt(text, at) != 0) return true;
+  }
+  return false;
+}
+
 // A stretch [begin, end) of the text to read one level.
 struct Stretch {
   size_t begin;
@@ -365,16 +434,31 @@ size_t stretchBegin(std::string_view text, size_t at) {
 
 }  // namespace
 
-InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
+namespace {
+
+// text from `from` to where the place that goes on past `to` ends, each
+// place as decode(text, place) reads it.
+template <typename Decode>
+InnerText readEachPlace(std::string_view text, size_t from, size_t to, Decode decode) {
   InnerText inner;
   inner.bytes.reserve(to - from);
   inner.places.reserve(to - from);
   for (size_t i = from; i < to;) {
-    const Decoded d = decodeAt(text, i);
+    const Decoded d = decode(text, i);
     for (size_t k = 0; k < d.count; ++k) inner.Add(d.bytes[k], i, d.end);
     i = d.end;
   }
   return inner;
+}
+
+}  // namespace
+
+InnerText readYamlLevel(std::string_view text, size_t from, size_t to) {
+  return readEachPlace(text, from, to, [](std::string_view t, size_t i) { return yamlDecodedAt(t, i); });
+}
+
+InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
+  return readEachPlace(text, from, to, [](std::string_view t, size_t i) { return decodeAt(t, i); });
 }
 
 bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at) {
@@ -382,7 +466,9 @@ bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t 
   bool begins = false;
   unsigned char last = 0;
   const auto add = [&](unsigned char byte, size_t, size_t) {
-    begins = begins || (count > 0 && m.BeginPair(last, byte));
+    // An escape the list's bytes write may stand for the bytes a form
+    // begins with.
+    begins = begins || (count > 0 && (m.BeginPair(last, byte) || beginsEscape(last)));
     last = byte;
     ++count;
   };
@@ -419,7 +505,7 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
       return i + 1;
     }
     // Mostly what follows a "[" tells it holds no list of bytes.
-    if (c == '[' && !(isDigit(text, i + 1) && std::string_view(text.substr(i + 2, 3)).find_first_of(", ") != std::string_view::npos)) {
+    if (c == '[' && !(isDigit(text, i + 1) && text.substr(i + 2, 3).find_first_of(", \\") != std::string_view::npos)) {
       return i + 1;
     }
     const auto readList = [&](auto add) {
@@ -434,7 +520,23 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
     return std::max(end, i + 1);
   };
   forEachStop(text, from, stop);
-  for (const Stretch& stretch : stretches) out.push_back(readOneLevel(text, stretchBegin(text, stretch.begin), stretch.end));
+  for (const Stretch& stretch : stretches) {
+    const size_t begin = stretchBegin(text, stretch.begin);
+    InnerText inner = readOneLevel(text, begin, stretch.end);
+    // Where the stretch holds YAML's fold, the text may be a YAML scalar
+    // that holds the text inside (a JSON text folded): read as YAML reads it
+    // too. Where it holds a "+" of the text's own, a form's blank.
+    const std::string_view stretched = text.substr(begin, stretch.end - begin);
+    if (hasFold(stretched)) out.push_back(readYamlLevel(text, begin, stretch.end));
+    if (stretched.find('+') != std::string_view::npos) {
+      InnerText form = inner;
+      for (size_t k = 0; k < form.bytes.size(); ++k) {
+        if (form.bytes[k] == '+' && form.places[k].second - form.places[k].first == 1) form.bytes[k] = ' ';
+      }
+      if (form.bytes != inner.bytes) out.push_back(std::move(form));
+    }
+    out.push_back(std::move(inner));
+  }
   return out;
 }
 

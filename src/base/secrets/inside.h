@@ -48,6 +48,10 @@ inline constexpr size_t kFewestListed = SecretRegistry::kMinBytes;
 // other byte, line breaks and blanks too, as it stands.
 InnerText readOneLevel(std::string_view text, size_t from, size_t to);
 
+// The same as YAML reads a double-quoted scalar (yamlDecodedAt): its fold
+// as nothing, its escaped blank as a blank.
+InnerText readYamlLevel(std::string_view text, size_t from, size_t to);
+
 // The texts inside text from `from` on: around each escape whose bytes
 // begin an escape with what follows them (or YAML's fold), reach() bytes of
 // text on either side, read one level (stretches that meet are one); and

@@ -7,6 +7,8 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <atomic>
 #include <random>
 #include <string>
@@ -1025,6 +1027,138 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
       }
     }
     EXPECT_GE(gaps, 3u) << value;
+  }
+}
+
+// Lists of a value's bytes as dumps and languages print them.
+std::string listOf(std::string_view bytes, std::string_view style) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    if (style == "colons") out += (out.empty() ? "" : ":") + std::string(hex);
+    if (style == "0x") out += (out.empty() ? "0x" : ", 0x") + std::string(hex);
+    if (style == "Go") out += (out.empty() ? "[" : " ") + std::to_string(b);
+    if (style == "Python") out += (out.empty() ? "[" : ", ") + std::to_string(b);
+  }
+  if (style == "Go" || style == "Python") out += "]";
+  return out;
+}
+
+// Every reading the gate knows applies inside every other: a value in one
+// form, quoted by another (each pair of the readings below), and by JSON or
+// percent-encoding once more, is hidden whole, for a value of each script,
+// with white space of each kind, quotes and an ampersand; a line break an
+// echo wraps at anywhere in a few of them changes nothing.
+TEST(SecretRegistry, FindsEachReadingInsideEveryOther) {
+  using Encoder = std::function<std::string(std::string_view)>;
+  const auto row = [](std::string_view name) -> Encoder {
+    return [name](std::string_view v) { return encodedAs(name, v); };
+  };
+  // Go's encoding/json writes "&", "<" and ">" as \u escapes.
+  const Encoder goJson = [](std::string_view v) {
+    std::string out;
+    for (const char c : encodedAs("JSON", v)) {
+      out += c == '&' ? "\\u0026" : c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : std::string(1, c);
+    }
+    return out;
+  };
+  // Each reading, and whether it is a list of bytes in brackets (which
+  // stay beside the mark) or of bytes otherwise (which no list holds).
+  struct Reading {
+    std::string_view name;
+    Encoder encode;
+    bool brackets = false;
+    bool list = false;
+  };
+  const Reading readings[] = {
+      {"JSON", row("JSON")},
+      {"Go's JSON", goJson},
+      {"JSON in ASCII in capitals", row("JSON in ASCII, slashes escaped")},
+      {"PyYAML's default", row("YAML's double-quoted style in ASCII")},
+      {"PyYAML's fold", row("YAML's double-quoted fold")},
+      {"Python's ascii()", row("Python's ascii()")},
+      {"Python's repr()", row("Python's repr()")},
+      {"Go's %q", row("Go")},
+      {"Go's %+q", row("Go in ASCII")},
+      {"percent-encoded", row("percent-encoded")},
+      {"form-encoded", row("form-encoded")},
+      {"HTML's references", row("HTML's named references")},
+      {"Rust's {:?}", row("Rust's {:?}")},
+      {"ES6's \\u{}", row("ES6's and Swift's \\u{…}")},
+      {"Perl's \\x{}", row("Perl's \\x{…}")},
+      {"hex parted by colons", [](std::string_view v) { return listOf(v, "colons"); }, false, true},
+      {"Go's []byte", [](std::string_view v) { return listOf(v, "Go"); }, true, true},
+  };
+  // Read inside the others only.
+  const Reading innermost[] = {
+      {"CSV's doubled quotes", row("CSV's doubled quotes")},
+      {"0x-prefixed bytes", [](std::string_view v) { return listOf(v, "0x"); }, false, true},
+      {"Python's list of bytes", [](std::string_view v) { return listOf(v, "Python"); }, true, true},
+  };
+  const std::string values[] = {"correct horse battery staple",
+                                "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9",
+                                "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd1\x81\xd0\xb5\xd0\xba\xd1\x80\xd0\xb5\xd1\x82",
+                                "\xce\xba\xcf\x89\xce\xb4\xce\xb9\xce\xba\xcf\x8c\xcf\x82 \xce\xb1\xcf\x83\xcf\x86\xce\xb1\xce\xbb\xce\xae\xcf\x82",
+                                "\xe5\xaf\x86\xe7\xa0\x81\xe9\x9d\x9e\xe5\xb8\xb8\xe5\xae\x89\xe5\x85\xa8",
+                                "key\xf0\x9f\x98\x80secret\xf0\x9f\x94\x91value",
+                                "pass\xc2\xa0word\xc2\xa0here now",
+                                "tab\there\tand\tthere",
+                                "first line\nsecond line here",
+                                "say \"hello\" it's 'me'",
+                                "R&D-secret-2024 <x>",
+                                "tvx1.a0Af+H/k9=Zq+Wv/3x=="};
+  size_t texts = 0;
+  for (const std::string& value : values) {
+    SecretRegistry registry;
+    registry.Add(value);
+    const auto expectHidden = [&](const std::string& text, const std::string& around, const std::string& what) {
+      ++texts;
+      // The brackets of a list stay, as the outer reading writes them.
+      const std::string open = around.empty() ? "" : around.substr(0, around.size() / 2);
+      const std::string close = around.empty() ? "" : around.substr(around.size() / 2);
+      EXPECT_EQ(registry.Hide("msg=" + text + " end"), "msg=" + open + "**HIDDEN**" + close + " end")
+          << value << ", " << what << ": " << text;
+    };
+    const auto inners = [&](const auto& f) {
+      for (const Reading& reading : readings) f(reading);
+      for (const Reading& reading : innermost) f(reading);
+    };
+    inners([&](const Reading& inner) {
+      const std::string quoted = inner.encode(value);
+      for (const Reading& outer : readings) {
+        // A list of the bytes of another says nothing more.
+        if (inner.list && outer.list) continue;
+        const std::string around = outer.brackets ? "[]" : inner.brackets ? outer.encode("[") + outer.encode("]") : "";
+        expectHidden(outer.encode(quoted), around, std::string(inner.name) + " inside " + std::string(outer.name));
+      }
+      const auto twice = [](std::string_view v) { return encodedAs("JSON", encodedAs("JSON", v)); };
+      const auto percentGo = [&](std::string_view v) { return encodedAs("percent-encoded", goJson(v)); };
+      expectHidden(twice(quoted), inner.brackets ? "[]" : "", std::string(inner.name) + " inside JSON twice");
+      expectHidden(percentGo(quoted), inner.brackets ? percentGo("[") + percentGo("]") : "",
+                   std::string(inner.name) + " inside Go's JSON, percent-encoded");
+    });
+  }
+  EXPECT_GT(texts, 4000u);
+
+  // A line break at every place of a few, as an echo wraps a long line.
+  const struct {
+    std::string value;
+    std::string text;
+  } wrapped[] = {
+      {values[2], encodedAs("JSON", encodedAs("YAML's double-quoted style in ASCII", values[2]))},
+      {values[10], encodedAs("JSON", goJson(values[10]))},
+      {values[11], encodedAs("percent-encoded", encodedAs("percent-encoded", values[11]))},
+      {values[1], encodedAs("JSON", encodedAs("Python's repr()", values[1]))},
+  };
+  for (const auto& [value, text] : wrapped) {
+    SecretRegistry registry;
+    registry.Add(value);
+    for (size_t at = 1; at < text.size(); ++at) {
+      const std::string broken = text.substr(0, at) + "\n  " + text.substr(at);
+      EXPECT_EQ(registry.Hide("msg=" + broken + " end"), "msg=**HIDDEN** end") << value << " broken at " << at << ": " << broken;
+    }
   }
 }
 
