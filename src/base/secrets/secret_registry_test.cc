@@ -1162,6 +1162,93 @@ TEST(SecretRegistry, FindsEachReadingInsideEveryOther) {
   }
 }
 
+// Echoes the table of forms holds beside the escapes of C and JSON: a code
+// point in braces, Python's repr() of letters it prints beside characters
+// it escapes, CSV's doubled quotes, YAML's line breaks outside ASCII that a
+// writer leaves as they stand and indents the next line after; and lists of
+// a value's bytes as dumps and languages print them, wrapped as key dumps
+// wrap them. Lists too short for a value and times of day stay.
+TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  const std::string nbsp = "pass\xc2\xa0word\xc2\xa0here now";
+  const std::string latin = "caf\xc3\xa9\xc2\xa0" "cr\xc3\xa8me\xc2\xa0" "br\xc3\xbbl\xc3\xa9" "e";
+  const std::string token = "R&D-secret-2024";
+  const Case cases[] = {
+      {"Rust's {:?}", nbsp, "echo \"pass\\u{a0}word\\u{a0}here now\" end", "echo \"**HIDDEN**\" end"},
+      {"Swift's \\u{} in capitals", nbsp, "echo \"pass\\u{A0}word\\u{00A0}here now\" end", "echo \"**HIDDEN**\" end"},
+      {"ES6's \\u{} beyond the first plane", "key\xf0\x9f\x98\x80secret", "k=\"key\\u{1F600}secret\"", "k=\"**HIDDEN**\""},
+      {"Perl's \\x{}", "caf\xc3\xa9 cr\xc3\xa8me secret", "echo \"caf\\x{e9} cr\\x{e8}me secret\" end", "echo \"**HIDDEN**\" end"},
+      {"Python's repr() of letters beside a no-break space", latin,
+       "echo 'caf\xc3\xa9\\xa0cr\xc3\xa8me\\xa0br\xc3\xbbl\xc3\xa9" "e' end", "echo '**HIDDEN**' end"},
+      {"Python's repr() beside a soft hyphen and the next line", "stra\xc3\x9f" "e\xc2\xad" "ende\xc2\x85zeile",
+       "v='stra\xc3\x9f" "e\\xadende\\x85zeile'", "v='**HIDDEN**'"},
+      {"CSV's doubled quotes", "say \"hello\" it's 'me'", "\"say \"\"hello\"\" it's 'me'\"", "\"**HIDDEN**\""},
+      {"PyYAML's U+2028 with allow_unicode", "first line\xe2\x80\xa8second line here",
+       "m: 'first line\xe2\x80\xa8  second line here'\n", "m: '**HIDDEN**'\n"},
+      {"PyYAML's U+0085 in a plain scalar", "first line\xc2\x85second line here",
+       "m: first line\xc2\x85    second line here\n", "m: **HIDDEN**\n"},
+      {"PyYAML's U+2029 in a block", "first line\xe2\x80\xa9second line here",
+       "m: |\n  first line\xe2\x80\xa9  second line here\n", "m: |\n  **HIDDEN**\n"},
+      {"hex parted by colons", token, "key: 52:26:44:2d:73:65:63:72:65:74:2d:32:30:32:34 end", "key: **HIDDEN** end"},
+      {"hex parted by colons in capitals, wrapped as a key dump", token,
+       "    52:26:44:2D:73:65:63:72:\n    65:74:2D:32:30:32:34\n", "    **HIDDEN**\n"},
+      {"0x-prefixed bytes", token, "{0x52, 0x26, 0x44, 0x2d, 0x73, 0x65, 0x63, 0x72, 0x65, 0x74, 0x2d, 0x32, 0x30, 0x32, 0x34}",
+       "{**HIDDEN**}"},
+      {"0x-prefixed bytes between blanks", token, "0x52 0x26 0x44 0x2d 0x73 0x65 0x63 0x72 0x65 0x74 0x2d 0x32 0x30 0x32 0x34",
+       "**HIDDEN**"},
+      {"Go's %v of a []byte", token, "got [82 38 68 45 115 101 99 114 101 116 45 50 48 50 52] want", "got [**HIDDEN**] want"},
+      {"Python's list(bytes)", token, "[82, 38, 68, 45, 115, 101, 99, 114, 101, 116, 45, 50, 48, 50, 52]", "[**HIDDEN**]"},
+      {"the value inside a longer list", token, "[1, 2, 82, 38, 68, 45, 115, 101, 99, 114, 101, 116, 45, 50, 48, 50, 52, 3]",
+       "[1, 2, **HIDDEN**, 3]"},
+      {"the list percent-encoded", token, "q=%5B82%2C%2038%2C%2068%2C%2045%2C%20115%2C%20101%2C%2099%2C%20114%2C%20101%2C%20116"
+       "%2C%2045%2C%2050%2C%2048%2C%2050%2C%2052%5D", "q=%5B**HIDDEN**%5D"},
+      {"a time of day and a port", token, "at 04:09:44 on 10.0.0.1:52 [52, 38] 0x52, 0x26", "at 04:09:44 on 10.0.0.1:52 [52, 38] 0x52, 0x26"},
+      {"the value's first bytes listed", token, "[82, 38, 68, 45, 115, 101, 99] and 52:26:44:2d:73:65:63",
+       "[82, 38, 68, 45, 115, 101, 99] and 52:26:44:2d:73:65:63"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
+// What is left of a value where an escape of the text takes in its first
+// bytes ("he cat ..." after the "\t" that takes in the "t" of "the cat ...")
+// is hidden only after such an escape; after a letter of ordinary text,
+// which an escape may end with too, it stays, in every form and read
+// loosely.
+TEST(SecretRegistry, HidesWhatAnEscapeLeavesOfAValueOnlyAfterTheEscape) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"the cat sat on the mat", "the Program", "abc123-secret-value"});
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"after a letter", "echo she cat sat on the mat", "echo she cat sat on the mat"},
+      {"after a hex digit", "Ache cat sat on the mat", "Ache cat sat on the mat"},
+      {"after a capital", "The Program", "The Program"},
+      {"read loosely after a letter", "she  cat\nsat on the mat", "she  cat\nsat on the mat"},
+      {"after a digit an escape may end with", "x 4bc123-secret-value", "x 4bc123-secret-value"},
+      {"after a backslash", "\\the cat sat on the mat", "\\t**HIDDEN**"},
+      {"after an escaped line break", "x \\n\\the cat sat on the mat y", "x \\n\\t**HIDDEN** y"},
+      // The escape ends inside a run of base64 characters, which is read as
+      // the text holds it too: the value stands whole there.
+      {"after a percent escape's beginning", "x %4abc123-secret-value y", "x %4**HIDDEN** y"},
+      {"the value after what begins no escape", "%0the cat sat on the mat", "%0**HIDDEN**"},
+      {"the value itself", "echo the cat sat on the mat", "echo **HIDDEN**"},
+      {"inside JSON", R"({"m":"\\the cat sat on the mat"})", R"({"m":"\\**HIDDEN**"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
   // Values come one at a time (the tokens of the auth flows) and in
   // batches (the secrets of a request); none is ever let go, whether it is
