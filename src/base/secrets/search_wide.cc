@@ -158,6 +158,11 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
   bool askLists = inside != nullptr;
+  // By a byte's high half, the "[" or the "x" it may be, else a byte of
+  // another high half.
+  alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0, 0, 0, 0, '[', 0, 'x',
+                                                                          0,    0, 0, 0, 0, 0,   0, 0};
+  const __m256i listBytes = wideTableOf(kListBytes);
   static_assert(kEscapeIntroducers == std::array<unsigned char, 4>{'%', '&', '\'', '\\'},
                 "the bytes that begin an escape are compared one by one here");
   for (size_t p = 0; p < size; p += 32) {
@@ -179,15 +184,16 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
     if (askLists) {
       // A ":" of three, 3 bytes apart; a "[" before a digit; an "x" before
       // two hex digits and a byte that is no letter nor digit (the "x" of
-      // "0x63, 0x6f", not of a pointer's "0x7f3a...").
+      // "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each high
+      // half may be of the last two, compared at once.
       const auto colons = static_cast<uint32_t>(_mm256_movemask_epi8(classes));
-      const auto brackets = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '[')));
-      const auto exes = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, 'x')));
-      uint32_t lists = (colons & colons >> 3 & colons >> 6) | (brackets & (hex >> 1 | 1u << 31)) |
-                       (exes & hex >> 1 & hex >> 2 & ~(base64 >> 3));
+      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high))));
+      uint32_t lists = (colons & colons >> 3 & colons >> 6) | (rare & (hex >> 1 | 1u << 31));
       for (; lists != 0; lists &= lists - 1) {
-        const size_t at = p + static_cast<size_t>(std::countr_zero(lists));
-        if (at < size && listBeginsForm(m, text, at)) {
+        const auto k = static_cast<unsigned>(std::countr_zero(lists));
+        const size_t at = p + k;
+        if (at >= size || (bytes[at] == 'x' && ((hex >> 2 & ~(base64 >> 3)) >> k & 1) == 0)) continue;
+        if (listBeginsForm(m, text, at)) {
           *inside = at;
           askLists = false;
           break;
