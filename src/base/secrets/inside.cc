@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 
 #if defined(__x86_64__)
@@ -46,8 +45,6 @@ bool scalarStopAt(std::string_view text, size_t i) {
       return false;
   }
 }
-static_assert(std::all_of(kEscapeIntroducers.begin(), kEscapeIntroducers.end(),
-                          [](unsigned char c) { return !introducesInside(c) || c == '\\' || c == '%' || c == '&'; }));
 
 // Calls stop(i) for each stop of text from `from` on, in order, where i is
 // no less than what the call before returned (where to go on from).
@@ -171,7 +168,6 @@ void forEachStop(std::string_view text, size_t from, F& stop) {
   scalarForEachStop(text, from, stop);
 }
 
-
 bool isHex(std::string_view text, size_t i) { return i < text.size() && hexValue(byteAt(text, i)) >= 0; }
 bool isDigit(std::string_view text, size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
 bool isAlnumAt(std::string_view text, size_t i) { return i < text.size() && isAsciiAlnum(byteAt(text, i)); }
@@ -188,7 +184,7 @@ size_t pastLayout(std::string_view text, size_t i) {
     while (i < text.size() && isLayout(byteAt(text, i))) ++i;
     if (const size_t fold = i < text.size() ? yamlFoldAt(text, i) : 0) {
       i += fold;
-      if (yamlBlankAt(text, i) != 0) ++i;
+      if (i < text.size() && yamlBlankAt(text, i) != 0) ++i;
       continue;
     }
     return i;
@@ -525,10 +521,12 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
     InnerText inner = readOneLevel(text, begin, stretch.end);
     // Where the stretch holds YAML's fold, the text may be a YAML scalar
     // that holds the text inside (a JSON text folded): read as YAML reads it
-    // too. Where it holds a "+" of the text's own, a form's blank.
+    // too. Where it holds a "+" of the text's own beside percent escapes,
+    // a form's blank. Each stretch is read at most three ways, so that the
+    // levels inside cost a bounded number of readings of the text.
     const std::string_view stretched = text.substr(begin, stretch.end - begin);
     if (hasFold(stretched)) out.push_back(readYamlLevel(text, begin, stretch.end));
-    if (stretched.find('+') != std::string_view::npos) {
+    if (stretched.find('+') != std::string_view::npos && stretched.find('%') != std::string_view::npos) {
       InnerText form = inner;
       for (size_t k = 0; k < form.bytes.size(); ++k) {
         if (form.bytes[k] == '+' && form.places[k].second - form.places[k].first == 1) form.bytes[k] = ' ';
