@@ -150,6 +150,26 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   return runs;
 }
 
+// Inline: most texts are searched once, and this is all their search.
+[[gnu::always_inline]] inline void HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
+  if (levels_ != nullptr) {
+    for (const auto& m : *levels_) {
+      // An automaton may hold only documents, found as they stand.
+      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs, inside);
+      if (!m->whole.values.empty()) m->whole.Find(text, runs);
+    }
+  }
+  if (anchors_ != nullptr) {
+    const std::shared_lock lock(anchors_->mutex);
+    const Matchers& m = anchors_->matchers;
+    if (m.forms.MaxLength() > 0) {
+      std::vector<std::string> hits;
+      searchFrom(m, text, &hits, runs, inside);
+      if (!hits.empty()) m.anchored.Find(text, hits, runs);
+    }
+  }
+}
+
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   size_t inside = std::string_view::npos;
@@ -193,24 +213,6 @@ size_t HeldForms::reachInside() const {
   return kLongestEscape * kLongestEscape * std::max<size_t>(longest, 1);
 }
 
-void HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
-  if (levels_ != nullptr) {
-    for (const auto& m : *levels_) {
-      // An automaton may hold only documents, found as they stand.
-      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs, inside);
-      if (!m->whole.values.empty()) m->whole.Find(text, runs);
-    }
-  }
-  if (anchors_ != nullptr) {
-    const std::shared_lock lock(anchors_->mutex);
-    const Matchers& m = anchors_->matchers;
-    if (m.forms.MaxLength() > 0) {
-      std::vector<std::string> hits;
-      searchFrom(m, text, &hits, runs, inside);
-      if (!hits.empty()) m.anchored.Find(text, hits, runs);
-    }
-  }
-}
 
 std::string HeldForms::Hide(std::string_view text) const {
   std::string out;
