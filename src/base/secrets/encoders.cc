@@ -237,13 +237,16 @@ std::string bracedQuoteOf(std::string_view bytes, BracedStyle style) {
   return out;
 }
 
-// A CSV field's quoting: its double quotes doubled, those between its
-// first byte and its last (see the row).
+// A CSV field's quoting: its double quotes doubled, those away from its
+// edges (see the row): of a run of quotes at its first byte or its last,
+// none.
 std::string csvOf(std::string_view bytes) {
+  const size_t lead = std::min(bytes.find_first_not_of('"'), bytes.size());
+  const size_t trail = bytes.size() - std::min(bytes.find_last_not_of('"') + 1, bytes.size());
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     out += bytes[i];
-    if (bytes[i] == '"' && i > 0 && i + 1 < bytes.size()) out += '"';
+    if (bytes[i] == '"' && i >= lead && i + trail < bytes.size()) out += '"';
   }
   return out;
 }
@@ -609,10 +612,10 @@ constexpr Form kForms[] = {
      [](std::string_view v) { return streamOf(reprLatin1Of(v), kPercent | kReferences, true); }},
     {"Python's repr() beside the text's escapes", pythonReprOf, Found::kEachHeld, reprLatin1Of},
     // CSV doubles a field's double quotes, and leaves its other escapes as
-    // they stand. A quote doubled at the value's edge reads as the value's
-    // quote beside the text's: the row doubles those inside it, and the
-    // value whose edge is a quote is found beside the text's quotes however
-    // many stand there, none of them taken for the value's.
+    // they stand. A quote doubled in a run at the value's edge reads as the
+    // value's quotes beside the text's: the row doubles those away from its
+    // edges, and the value whose edge is a quote is found beside the text's
+    // quotes however many stand there, none of them taken for the value's.
     {"CSV's doubled quotes", csvOf, Found::kHeld, nullptr, true},
     // PyYAML's default: the stream reads its \xXX of a code point as a byte
     // and its names as characters.
