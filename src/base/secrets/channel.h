@@ -36,7 +36,9 @@ class Channel {
   // too.
   // Its rings are made when a form first begins in it: in most texts none
   // does in most channels, and a text of one line pays for what it uses.
-  Channel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
+  // It reads the bytes an encoded text gives, for the forms of patterns.
+  Channel(size_t capacity, std::vector<std::string>* hits, const PatternMatcher::Patterns* patterns = nullptr)
+      : hits_(hits), mask_(capacity - 1), patterns_(patterns) {}
   // The channel reads the stream of text, with the forms of m; with gate,
   // where an automaton of anchors is searched, it is idle again soon after
   // where none may begin (mayGoOn).
@@ -84,7 +86,13 @@ class Channel {
     begins_[read_++ & mask_] = begin;
     if (gate_ != nullptr && forms.DepthOf(state_) != 0 && forms.DepthOf(state_) < 4 && !mayGoOn(forms)) return;
     if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(beginOf(read_ - length), end);
-    if (checks_ != nullptr && forms.Apart(state_)) checkApart(runs, end);
+    if (forms.Apart(state_)) {
+      if (checks_ != nullptr) {
+        checkApart(runs, end);
+      } else {
+        decodedApart(forms, runs, end);
+      }
+    }
     // Every tag is an anchor of kAnchorBytes bytes.
     if (hits_ != nullptr && forms.Tagged(state_)) {
       std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
@@ -104,14 +112,26 @@ class Channel {
       const std::string_view extra = checks_->patterns.ExtraOf(index);
       const size_t begin = beginOf(read_ - length);
       const auto width = static_cast<unsigned char>(extra.empty() ? 0 : extra[0]);
-      if (kind == kBesideFirst ? escapeEndsWith(text_, begin, extra)
-          : kind == kAfterFirst ? escapeEndsWith(text_, begin, extra.substr(1))
-                                : escapeBeginsWith(text_, beginOf(read_ - width), extra.substr(1))) {
+      if (kind == kAfterEscape ? escapeEndsBefore(text_, begin, extra)
+          : kind == kBesideFirst ? escapeEndsWith(text_, begin, extra)
+          : kind == kAfterFirst  ? escapeEndsWith(text_, begin, extra.substr(1))
+                                 : escapeBeginsWith(text_, beginOf(read_ - width), extra.substr(1))) {
         found = length;
         from = kind == kAfterFirst ? beginOf(read_ - length + width) : begin;
       }
     });
     if (found > 0) runs.emplace_back(from, end);
+  }
+  // The same where the channel reads the bytes an encoded text gives,
+  // whose stream holds no escape of the text: what is left of a value after
+  // such an escape (kAfterEscape) is found alone there, as in any text
+  // its base64 or hex gives.
+  [[gnu::noinline]] void decodedApart(const PatternMatcher& forms, SecretRuns& runs, size_t end) {
+    size_t found = 0;
+    forms.ForEachApart(state_, [&](size_t length, size_t index) {
+      if (length > found && patterns_ != nullptr && patterns_->KindOf(index) == kAfterEscape) found = length;
+    });
+    if (found > 0) runs.emplace_back(beginOf(read_ - found), end);
   }
   // An automaton of anchors (growing) holds the prefixes of thousands of
   // them, so that the bytes of a text of words end with one nearly
@@ -145,6 +165,7 @@ class Channel {
   // Where the channel reads the stream of text: the matchers whose forms
   // held apart are checked against it.
   const HeldForms::Matchers* checks_ = nullptr;
+  const PatternMatcher::Patterns* patterns_ = nullptr;
   std::string_view text_;
   const AnchorGate* gate_ = nullptr;
 };

@@ -148,6 +148,109 @@ std::string pythonOf(std::string_view bytes) {
   return out;
 }
 
+// Whether a writer that escapes only what it does not print (Python's
+// repr(), Rust's {:?}, Swift) writes the code point cp as it stands: not
+// a control character, a format character, a space but the blank, a line or
+// paragraph separator, a private use one.
+bool printsAsItStands(uint32_t cp) {
+  constexpr std::pair<uint32_t, uint32_t> kUnprinted[] = {
+      {0x00, 0x1f},       {0x7f, 0xa0},       {0xad, 0xad},       {0x600, 0x605},   {0x61c, 0x61c},
+      {0x6dd, 0x6dd},     {0x70f, 0x70f},     {0x1680, 0x1680},   {0x180e, 0x180e}, {0x2000, 0x200f},
+      {0x2028, 0x202f},   {0x205f, 0x2064},   {0x2066, 0x206f},   {0x3000, 0x3000}, {0xd800, 0xf8ff},
+      {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0xe0001, 0xe0001}, {0xe0020, 0xe007f}, {0xf0000, 0x10ffff}};
+  return std::none_of(std::begin(kUnprinted), std::end(kUnprinted),
+                      [&](const auto& range) { return cp >= range.first && cp <= range.second; });
+}
+
+// Python's repr(): as ascii(), but the characters it prints outside ASCII
+// as they stand.
+std::string pythonReprOf(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [read, length] = utf8At(bytes, i);
+    const uint32_t cp = read < 0 ? byteAt(bytes, i) : static_cast<uint32_t>(read);
+    if (read >= 0x80 && printsAsItStands(cp)) {
+      out.append(bytes.substr(i, length));
+    } else {
+      out += pythonOf(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// bytes with each character below U+0100 that Python's repr() escapes as
+// one byte, as the stream reads its \xNN.
+std::string reprLatin1Of(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (cp >= 0x80 && cp < 0x100 && !printsAsItStands(static_cast<uint32_t>(cp))) {
+      out += static_cast<char>(cp);
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// A code point in braces by as many hex digits as it needs ("\u{a0}",
+// "\x{e9}"), in capitals with upper.
+std::string bracedOf(std::string_view shape, uint32_t cp, bool upper) {
+  int digits = 1;
+  while (digits < 6 && cp >> (4 * digits) != 0) ++digits;
+  static constexpr std::array<std::string_view, 6> kU = {ruled("\\u{H}"),    ruled("\\u{HH}"),    ruled("\\u{HHH}"),
+                                                         ruled("\\u{HHHH}"), ruled("\\u{HHHHH}"), ruled("\\u{HHHHHH}")};
+  static constexpr std::array<std::string_view, 6> kX = {ruled("\\x{H}"),    ruled("\\x{HH}"),    ruled("\\x{HHH}"),
+                                                         ruled("\\x{HHHH}"), ruled("\\x{HHHHH}"), ruled("\\x{HHHHHH}")};
+  return escapeOf((shape == "x" ? kX : kU)[static_cast<size_t>(digits - 1)], cp, upper);
+}
+
+// How a writer of braced code points quotes a text.
+enum BracedStyle : unsigned {
+  kBracedUnprinted = 0,  // Rust's {:?}: what it does not print, in lower case
+  kBracedOutsideAscii = 1,  // ES6 and Swift source: every character outside ASCII, in capitals
+  kBracedPerl = 2,          // Perl: every character outside ASCII as \x{…}
+};
+
+// bytes quoted with braced code points: a quote and a backslash escaped,
+// \t \r \n, NUL as \0 (Rust's), and the characters of the style in braces.
+// A byte that begins no character stands as it is.
+std::string bracedQuoteOf(std::string_view bytes, BracedStyle style) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    const auto [cp, length] = utf8At(bytes, i);
+    i += length;
+    const bool braced = cp >= 0 && (style == kBracedUnprinted ? !printsAsItStands(static_cast<uint32_t>(cp)) : cp < 0x20 || cp >= 0x7f);
+    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t') {
+      out += escapeOf(ruled("\\C"), c);
+    } else if (c == 0 && style == kBracedUnprinted) {
+      out += "\\0";
+    } else if (braced) {
+      out += bracedOf(style == kBracedPerl ? "x" : "u", static_cast<uint32_t>(cp), style == kBracedOutsideAscii);
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// A CSV field's quoting: its double quotes doubled, those away from its
+// edges (see the row): of a run of quotes at its first byte or its last,
+// none.
+std::string csvOf(std::string_view bytes) {
+  const size_t lead = std::min(bytes.find_first_not_of('"'), bytes.size());
+  const size_t trail = bytes.size() - std::min(bytes.find_last_not_of('"') + 1, bytes.size());
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i];
+    if (bytes[i] == '"' && i >= lead && i + trail < bytes.size()) out += '"';
+  }
+  return out;
+}
+
 // HTML's references of the five characters it must escape, by name, or
 // with every character outside printable ASCII as a numeric one too.
 // With bare, the numeric ones without their semicolon where the byte after
@@ -479,29 +582,14 @@ constexpr Form kForms[] = {
      nullptr, true},
     {"its backslashes escaped", [](std::string_view v) { return escaping(v, '\\', ruled("\\C")); }, Found::kHeld},
     {"JSON", [](std::string_view v) { return jsonOf(v, kJsonPlain); }, Found::kHeld},
+    // Rust writes a NUL as "\\0", which the stream reads with the octal
+    // digits after it as C does.
+    {"Rust's {:?}", [](std::string_view v) { return bracedQuoteOf(v, kBracedUnprinted); }, Found::kHeld},
     // HTML's references leave the value's own references and doubled
     // quotes as they stand, and its other escapes to the stream.
     {"HTML's references", [](std::string_view v) { return htmlOf(v, false); }, Found::kHeld,
      [](std::string_view v) { return streamOf(v, kAllEscapes & ~(kReferences | kDoubledQuotes)); }, true},
-    // An HTML page quoted in a JSON message: only the value's percent
-    // escapes are left to the stream.
-    {"HTML inside JSON", [](std::string_view v) { return jsonOf(htmlOf(v, false), kJsonPlain); }, Found::kHeld,
-     [](std::string_view v) { return streamOf(v, kPercent); }},
     {"HTML's numeric references", [](std::string_view v) { return htmlOf(v, true); }, Found::kHeld, nullptr, true},
-    // A gateway that wraps an upstream error body, a JSON log line carried
-    // in a message: the stream reads the outer escapes, so the value stands
-    // with the escapes of the levels inside them.
-    {"JSON inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonPlain), kJsonPlain); }, Found::kHeld},
-    {"JSON inside JSON, slashes escaped",
-     [](std::string_view v) { return jsonOf(jsonOf(v, kJsonSlash), kJsonSlash); }, Found::kHeld},
-    {"JSON inside JSON inside JSON",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonPlain), kJsonPlain), kJsonPlain); }, Found::kHeld},
-    {"JSON inside JSON inside JSON, slashes escaped",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
-    {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
-     Found::kHeld},
-    {"JSON in ASCII inside JSON inside JSON",
-     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonAscii), kJsonPlain), kJsonPlain); }, Found::kHeld},
     // SQL's quoting of a JSON text, and of the value itself: the value's
     // own doubled quotes stand, its other escapes read.
     {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), '\'', ruled("''")); },
@@ -517,6 +605,18 @@ constexpr Form kForms[] = {
     // The same code points in each other form: where an escape of the text
     // takes in the value's first or last bytes, and the forms inside it.
     {"Python's ascii() beside the text's escapes", pythonOf, Found::kEachHeld, latin1Of},
+    // Its repr() prints the characters outside ASCII that it can as they
+    // stand and escapes the others below U+0100 as \xNN (a no-break space,
+    // a soft hyphen, the next line), which the stream reads as bytes.
+    {"Python's repr()", pythonReprOf, Found::kHeld,
+     [](std::string_view v) { return streamOf(reprLatin1Of(v), kPercent | kReferences, true); }},
+    {"Python's repr() beside the text's escapes", pythonReprOf, Found::kEachHeld, reprLatin1Of},
+    // CSV doubles a field's double quotes, and leaves its other escapes as
+    // they stand. A quote doubled in a run at the value's edge reads as the
+    // value's quotes beside the text's: the row doubles those away from its
+    // edges, and the value whose edge is a quote is found beside the text's
+    // quotes however many stand there, none of them taken for the value's.
+    {"CSV's doubled quotes", csvOf, Found::kHeld, nullptr, true},
     // PyYAML's default: the stream reads its \xXX of a code point as a byte
     // and its names as characters.
     {"YAML's double-quoted style in ASCII", [](std::string_view v) { return yamlAsciiOf(v); }, Found::kHeld, nullptr,
@@ -528,6 +628,9 @@ constexpr Form kForms[] = {
     {"Go", [](std::string_view v) { return goOf(v, false); }, Found::kReadBack},
     {"Go in ASCII", [](std::string_view v) { return goOf(v, true); }, Found::kReadBack},
     {"C's octal", cOctalOf, Found::kReadBack},
+    {"ES6's and Swift's \\u{…}", [](std::string_view v) { return bracedQuoteOf(v, kBracedOutsideAscii); },
+     Found::kReadBack},
+    {"Perl's \\x{…}", [](std::string_view v) { return bracedQuoteOf(v, kBracedPerl); }, Found::kReadBack},
     {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, ruled("\\xHH")); }, Found::kReadBack},
     {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, ruled("%HH")); }, Found::kReadBack},
     // The stream reads the names back to what the row of HTML's references
@@ -548,23 +651,14 @@ constexpr Form kForms[] = {
     // PyYAML's narrowest width.
     {"YAML's double-quoted style in ASCII, folded", [](std::string_view v) { return yamlAsciiOf(v, 5); }, Found::kFolded,
      nullptr, false, true},
-    // The white space of a JSON text one, two and three levels inside
-    // another written otherwise: the loose reading reads each level's.
+    // The white space of a JSON text written otherwise: the loose reading
+    // reads it (and, where the text is itself inside another, reads it
+    // there: inside.h).
     {"JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 1, false); }, Found::kFolded},
+    {"JSON, wrapped at every blank", [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 1, false); },
+     Found::kFolded},
     {"JSON in ASCII, no-break spaces for its blanks",
      [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 1, true); }, Found::kFolded},
-    {"JSON inside JSON, tabs for its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\t", 2, false); },
-     Found::kFolded},
-    {"JSON inside JSON, wrapped at its blanks", [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 2, false); },
-     Found::kFolded},
-    {"JSON in ASCII inside JSON, no-break spaces for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 2, true); }, Found::kFolded},
-    {"JSON inside JSON inside JSON, tabs for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\t", 3, false); }, Found::kFolded},
-    {"JSON inside JSON inside JSON, wrapped at its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\n  ", 3, false); }, Found::kFolded},
-    {"JSON in ASCII inside JSON inside JSON, no-break spaces for its blanks",
-     [](std::string_view v) { return jsonLevelsOf(v, "\xc2\xa0", 3, true); }, Found::kFolded},
     // HTML shows a run of blanks as one, and a no-break space as a blank.
     {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  ", true); }, Found::kFolded, nullptr,
      true},
@@ -583,11 +677,12 @@ constexpr Form kForms[] = {
 };
 
 // Whether the row writes c as it stands, and the stream reads it so too.
-// Every encoder writes a value character by character, so a byte is known
-// by its encoding alone.
+// Every encoder writes a value character by character, some otherwise at
+// its edges (CSV's quotes): a byte is known by its encoding between two
+// letters.
 bool keeps(const Form& form, unsigned char c) {
   if (c >= 0x80 || beginsEscape(c) || isLayout(c)) return false;
-  const std::string byte(1, static_cast<char>(c));
+  const std::string byte = "a" + std::string(1, static_cast<char>(c)) + "a";
   return form.encode(byte) == byte && (form.held == nullptr || form.held(byte) == byte);
 }
 

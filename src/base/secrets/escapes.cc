@@ -476,7 +476,7 @@ constexpr auto kIntroducerIndex = [] {
   for (size_t k = 0; k < kEscapeIntroducers.size(); ++k) index[kEscapeIntroducers[k]] = static_cast<uint8_t>(k);
   return index;
 }();
-constexpr size_t kMostRows = 2;
+constexpr size_t kMostRows = 8;
 struct Rows {
   std::array<uint8_t, kMostRows> rows{};  // indices into kEscapeRules
   uint8_t count = 0;
@@ -604,6 +604,46 @@ std::string streamOf(std::string_view text, unsigned escapes, bool breaksEscaped
   return out;
 }
 
+namespace {
+
+// The escape of a percent sign or an ampersand at text[at] as YAML reads
+// the text before the stream reads it: a fold among the escape's letters is
+// nothing ("&#", an escaped line break, a fold and "39;" read as a quote,
+// where the stream passes over the line break and the indentation, but not
+// the fold's backslash). The letters are read from a copy without the
+// folds, as far as an escape's letters and the layout inside them reach;
+// a backslash that is no fold begins an escape of YAML's own, which takes
+// in the byte after it.
+Decoded yamlEscapeAt(std::string_view text, size_t at) {
+  constexpr size_t kLook = 48;
+  std::array<char, kLook + 1> letters{};
+  std::array<size_t, kLook + 1> ends{};  // where each letter copied ends in text
+  size_t count = 0;
+  bool folded = false;
+  for (size_t i = at; i < text.size() && count < kLook;) {
+    if (i > at && text[i] == '\\') {
+      if (const size_t fold = yamlFoldAt(text, i)) {
+        folded = true;
+        i += fold;
+        continue;
+      }
+      if (i + 1 < text.size()) {
+        letters[count] = text[i];
+        ends[count++] = ++i;
+      }
+    }
+    letters[count] = text[i];
+    ends[count++] = ++i;
+  }
+  if (!folded) return decodeAt(text, at);
+  Decoded d = decodeAt(std::string_view(letters.data(), count), 0);
+  if (!d.escaped) return decodeAt(text, at);
+  d.end = ends[d.end - 1];
+  return d;
+}
+
+}  // namespace
+
 Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes) {
   if (const size_t fold = escapes ? 0 : yamlFoldAt(text, at)) return Decoded{{}, 0, true, at + fold};
   if (const size_t blank = yamlBlankAt(text, at)) {
@@ -615,7 +655,7 @@ Decoded yamlDecodedAt(std::string_view text, size_t at, bool escapes) {
     const size_t letter = escapes ? pastBreaks(text, at + 1) : at + 1;
     if (letter < text.size() && text[letter] == '0') return Decoded{{0}, 1, true, letter + 1};
   }
-  return decodeAt(text, at);
+  return text[at] == '%' || text[at] == '&' ? yamlEscapeAt(text, at) : decodeAt(text, at);
 }
 
 std::string yamlStreamOf(std::string_view text) {

@@ -30,70 +30,27 @@ inline bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
 // the forms it holds for it (forms.cc): a run of it in a value stands for
 // a run of it in a text, whatever bytes either writes it in. A blank, a
 // tab, the UTF-8 of a no-break space (U+00A0, HTML's "&nbsp;", which a
-// page's reader sees as a blank), the line breaks the stream leaves out;
-// and, one rule at every level of a JSON text inside another that the gate
-// reads (kJsonLevels), the escapes of those a JSON writer writes, which the
-// stream leaves as they stand: the inner level's "\\n", "\\u00a0", and the
-// level inside that one's "\\\\n", each backslash written once more for
-// each level further in.
+// page's reader sees as a blank), the line breaks the stream leaves out,
+// and those YAML reads as line breaks that a writer leaves as they stand,
+// indenting the line after them (the next line, U+0085, the line and the
+// paragraph separators, U+2028 and U+2029, as PyYAML writes them with
+// allow_unicode). A JSON text inside another is read a level further in
+// (inside.h), where its escapes of white space are such white space.
 struct LooseSpace {
   std::string_view bytes;
   // A line break, after which blanks may indent the next line.
   bool lineBreak = false;
-  // The backslashes it begins with: a JSON reader pairs a run of them from
-  // its first, so the escape of a level's white space stands only where the
-  // backslashes before it in their run are pairs of its own ("\\\\\\r" is
-  // an escaped backslash and the inner level's "\\r", no "\\\\r" of the
-  // level inside that).
+  // The backslashes it begins with, which a JSON reader pairs from the
+  // first of their run: where white space begins with some, it stands only
+  // where the backslashes before it in their run are pairs of its own.
   size_t backslashes = 0;
 };
-// The most levels of JSON texts inside one another that the forms hold
-// (encoders.cc: "JSON inside JSON inside JSON").
-inline constexpr size_t kJsonLevels = 3;
-namespace loose {
-// White space as the stream reads it, and the letters after the backslash
-// of a JSON writer's escapes of it.
-inline constexpr std::string_view kBytes[] = {" ", "\t", "\xc2\xa0"};
-inline constexpr LooseSpace kEscaped[] = {{"t"}, {"u00a0"}, {"u00A0"}, {"n", true}, {"r", true}};
-inline constexpr size_t kCount = std::size(kBytes) + (kJsonLevels - 1) * std::size(kEscaped);
-// Every space's bytes, one after another, and where each begins.
-struct Place {
-  size_t from = 0;
-  size_t size = 0;
-  bool lineBreak = false;
-};
-struct Table {
-  std::array<char, 128> bytes{};
-  std::array<Place, kCount> places{};
-};
-}  // namespace loose
-inline constexpr loose::Table kLooseTable = [] {
-  loose::Table t;
-  size_t used = 0;
-  size_t count = 0;
-  const auto add = [&](size_t backslashes, std::string_view letters, bool lineBreak) {
-    const size_t from = used;
-    for (size_t k = 0; k < backslashes; ++k) t.bytes[used++] = '\\';
-    for (const char c : letters) t.bytes[used++] = c;
-    t.places[count++] = {from, used - from, lineBreak};
-  };
-  for (const std::string_view bytes : loose::kBytes) add(0, bytes, false);
-  // The escape of the level inside the stream's writes one backslash, and
-  // each level inside that one doubles them.
-  for (size_t level = 2, backslashes = 1; level <= kJsonLevels; ++level, backslashes *= 2) {
-    for (const LooseSpace& escaped : loose::kEscaped) add(backslashes, escaped.bytes, escaped.lineBreak);
-  }
-  return t;
-}();
-inline constexpr auto kLooseSpaces = [] {
-  std::array<LooseSpace, loose::kCount> spaces{};
-  for (size_t k = 0; k < spaces.size(); ++k) {
-    const loose::Place& place = kLooseTable.places[k];
-    const std::string_view bytes(kLooseTable.bytes.data() + place.from, place.size);
-    spaces[k] = {bytes, place.lineBreak, std::min(bytes.find_first_not_of('\\'), bytes.size())};
-  }
-  return spaces;
-}();
+inline constexpr LooseSpace kLooseSpaces[] = {{" "},
+                                              {"\t"},
+                                              {"\xc2\xa0"},
+                                              {"\xc2\x85", true},
+                                              {"\xe2\x80\xa8", true},
+                                              {"\xe2\x80\xa9", true}};
 inline constexpr size_t kLongestLooseSpace = [] {
   size_t longest = 0;
   for (const LooseSpace& space : kLooseSpaces) longest = std::max(longest, space.bytes.size());
@@ -109,8 +66,8 @@ inline constexpr auto kLooseBegun = [] {
   for (const LooseSpace& space : kLooseSpaces) {
     begun[static_cast<unsigned char>(space.bytes[0])] |= space.bytes.size() == 1 ? kLooseBlank : kLooseLonger;
   }
-  // looseSpaceAt reads a no-break space by its bytes.
-  if (begun[0xc2] != kLooseLonger) throw "the no-break space is the one space 0xc2 begins";
+  // looseSpaceAt reads a no-break space and the next line by their bytes.
+  if (begun[0xc2] != kLooseLonger) throw "0xc2 begins the no-break space and the next line alone";
   for (const LooseSpace& space : kLooseSpaces) {
     for (const LooseSpace& other : kLooseSpaces) {
       if (&space != &other && other.bytes.starts_with(space.bytes)) throw "a space begins another";
@@ -133,7 +90,11 @@ inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = n
   if (lineBreak != nullptr) *lineBreak = false;
   // Most white space: a blank or a tab, or a no-break space.
   if (begun == kLooseBlank) return 1;
-  if (c == 0xc2) return i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0xa0 ? 2 : 0;
+  if (c == 0xc2) {
+    const unsigned char next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (next == 0x85 && lineBreak != nullptr) *lineBreak = true;
+    return next == 0xa0 || next == 0x85 ? 2 : 0;
+  }
   for (const LooseSpace& space : kLooseSpaces) {
     if (bytes.substr(i, space.bytes.size()) == space.bytes && standsAfter(space, before)) {
       if (lineBreak != nullptr) *lineBreak = space.lineBreak;
@@ -275,13 +236,20 @@ inline constexpr EscapeRule kEscapeRules[] = {
     {"\\uHHHH\\uHHHH", kBackslash, Stands::kSurrogates, 0x10ffff},
     {"\\U000HHHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
     {"\\U0010HHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
-    // YAML's names of the characters its double-quoted style escapes that
-    // JSON has no letter for: a no-break space, the next line, the line and
-    // the paragraph separators.
-    {"\\_", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0xa0},
-    {"\\N", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x85},
-    {"\\L", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2028},
-    {"\\P", kBackslash, Stands::kCodePoint, 0x10ffff, false, 0x2029},
+    // A code point by as many hex digits as it needs, in braces: Rust's
+    // {:?}, ES6 and Swift ("\\u{a0}"), and Perl ("\\x{e9}").
+    {"\\u{H}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\u{HH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\u{HHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\u{HHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\u{HHHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\u{HHHHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{H}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{HH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{HHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{HHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{HHHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\x{HHHHHH}", kBackslash, Stands::kCodePoint, 0x10ffff},
     // YAML's names of the characters its double-quoted style escapes that
     // JSON has no letter for: a no-break space, the next line, the line and
     // the paragraph separators.

@@ -203,13 +203,15 @@ class FormsOf {
  private:
   // form, of kind 0, whose edges cut are cuts of the value.
   void addForm(std::string_view form, uint8_t cut = 0);
-  void addApart(std::string_view form, uint8_t kind, std::string_view extra);
+  void addApart(std::string_view form, uint8_t kind, std::string_view extra, uint8_t cut = 0);
   // What is left of the value from start on, cut by trim of its last bytes.
   void addCut(size_t start, size_t trim);
   // After a line break of the text that is escaped ("\n" of a JSON text),
   // the stream leaves out the blanks, escaped or not ("\t", "%09"), that
   // part of the value (whose stream is variant) begins with: they indent.
-  void addIndented(std::string_view part, std::string_view variant);
+  // Where the escape takes in the value's first bytes (after), the form is
+  // the value's only after such an escape (kAfterEscape).
+  void addIndented(std::string_view part, std::string_view variant, std::string_view after = {});
   // form, where no form held for the value since first_ is the same; where
   // one is, its edges are cuts only where both are.
   void held(std::string_view form, uint8_t cut = 0);
@@ -237,9 +239,9 @@ void FormsOf::addForm(std::string_view form, uint8_t cut) {
   cuts_.push_back(cut);
 }
 
-void FormsOf::addApart(std::string_view form, uint8_t kind, std::string_view extra) {
+void FormsOf::addApart(std::string_view form, uint8_t kind, std::string_view extra, uint8_t cut) {
   forms_.AddApart(form, kind, extra);
-  cuts_.push_back(0);
+  cuts_.push_back(cut);
 }
 
 void FormsOf::AddCuts() {
@@ -292,24 +294,40 @@ void FormsOf::addCut(size_t start, size_t trim) {
     if (besides->each.empty()) asItStands_ = true;
     return;
   }
-  // After the blanks it begins with, the value's own edge is where they end.
-  const uint8_t cut = (start > 0 && start != edges_.Blanks() ? kCutFront : 0) | (trim > 0 ? kCutBack : 0);
-  if (variant != whole_) addForm(variant, cut);
+  // After the blanks it begins with, the value's own edge is where they end;
+  // after an escape of the text that took in its first bytes, what is left
+  // is the value's only after such an escape.
+  const bool taken = start > 0 && start != edges_.Blanks();
+  const uint8_t cut = (taken ? kCutFront : 0) | (trim > 0 ? kCutBack : 0);
+  const std::string_view after = taken ? value_.substr(0, start) : std::string_view();
+  if (variant != whole_) {
+    if (taken) {
+      addApart(variant, kAfterEscape, after, cut);
+    } else {
+      addForm(variant, cut);
+    }
+  }
   if (variant.size() < kMinForm) asItStands_ = true;
   // The escape the text's backslash makes of the value's first bytes may be
   // a line break ("\" before "n\t..."). Only there: an escape that reads as
   // no layout is the anchor. The blanks a value begins with as they stand
   // are left out at the start past them.
   if (start == 0 ? beginsEscape(byteAt(value_, 0)) : beginsIndent(part) && edges_.BesidesOf(start, true).none) {
-    addIndented(part, variant);
+    addIndented(part, variant, after);
   }
 }
 
-void FormsOf::addIndented(std::string_view part, std::string_view variant) {
+void FormsOf::addIndented(std::string_view part, std::string_view variant, std::string_view after) {
   if (!beginsIndent(part)) return;
   const std::string indented = streamOf(part, kAllEscapes, false, true);
   if (indented == variant) return;
-  if (indented != whole_) addForm(indented);
+  if (indented != whole_) {
+    if (after.empty()) {
+      addForm(indented);
+    } else if (indented.size() >= kMinForm) {
+      addApart(indented, kAfterEscape, after, kCutFront);
+    }
+  }
   if (indented.size() < kMinForm) asItStands_ = true;
 }
 
@@ -370,7 +388,14 @@ void FormsOf::addEachHeld(const Form& form, size_t at) {
   // still says which are the escape's.
   const std::string pattern(forms_[at]);
   const std::string extra(forms_.ExtraOf(at));
-  if (kind == kBesideFirst) {
+  if (kind == kAfterEscape) {
+    const std::string read = form.held(pattern);
+    if (read.size() < kMinForm) return;
+    for (size_t i = first_; i < forms_.size(); ++i) {
+      if (forms_.KindOf(i) == kind && forms_[i] == read && forms_.ExtraOf(i) == extra) return;
+    }
+    addApart(read, kind, extra, cuts_[at - first_]);
+  } else if (kind == kBesideFirst) {
     heldApart(at, form.held(pattern), kind, extra);
   } else if (kind == kAfterFirst) {
     const size_t width = static_cast<unsigned char>(extra[0]);
@@ -477,7 +502,8 @@ void FormsOf::AddLoose() {
 void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) const {
   std::vector<std::pair<std::string, std::string>> loosened;
   for (size_t i = first_, end = forms_.size(); i < end; ++i) {
-    if (forms_.KindOf(i) != 0) continue;
+    const uint8_t kind = forms_.KindOf(i);
+    if (kind != 0 && kind != kAfterEscape) continue;
     // A backslash and a letter of the stream are white space of a text
     // quoted inside another, or a backslash of the value and a letter the
     // stream brought next to it, leaving out layout between them: both.
@@ -492,6 +518,9 @@ void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) 
           symbols < kMinForm) {
         continue;
       }
+      // What is left after an escape of the text is found after such an
+      // escape alone: the letters it ends with follow the gaps.
+      if (kind == kAfterEscape) loose.second += forms_.ExtraOf(i);
       if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
     }
   }
@@ -499,6 +528,25 @@ void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) 
 }
 
 }  // namespace
+
+bool escapeEndsBefore(std::string_view text, size_t at, std::string_view letters) {
+  // An escape's letters, and the line breaks an echo wrapped inside it, are
+  // this many bytes at most.
+  constexpr size_t kMostBack = 64;
+  const std::string want = withoutLayout(letters);
+  for (size_t from = at; from-- > 0 && at - from <= kMostBack;) {
+    if (!beginsEscape(byteAt(text, from))) continue;
+    const Decoded d = decodeAt(text, from);
+    // After an escaped line break, the escaped blanks that indent the next
+    // line are left out too.
+    if (!d.escaped || d.end > at ||
+        (d.end != at && pastBreaks(text, d.end, true) != at && pastBreaks(text, from, true) != at)) {
+      continue;
+    }
+    if (std::string_view(withoutLayout(text.substr(from, d.end - from))).ends_with(want)) return true;
+  }
+  return false;
+}
 
 bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing) {
   FormsOf of(value, forms);

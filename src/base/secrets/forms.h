@@ -92,7 +92,20 @@ enum ApartKind : uint8_t {
   // what is left stands alone. Extra holds how many bytes of the pattern
   // the escape reads (one byte), then the value's first bytes.
   kAfterFirst = 4,
+  // What is left of a value where an escape of the text takes in its first
+  // bytes, long enough to be found alone: it is the value only where an
+  // escape of the text ends just before it whose letters end with those
+  // bytes (extra), as "\\t" takes in the "t" of "the cat ..."; elsewhere
+  // ("she cat ...") it is other text that shares the value's last bytes.
+  // Only the bytes of what is left are hidden, the escape's stay.
+  kAfterEscape = 5,
 };
+
+// Whether an escape of text ends at `at`, the layout the stream leaves out
+// after it aside, whose letters (without the layout inside them) end with
+// those of letters: where a form of kAfterEscape that begins at `at` is the
+// value's.
+bool escapeEndsBefore(std::string_view text, size_t at, std::string_view letters);
 
 // The forms of a held value, as the stream reads them, into forms. Returns
 // whether the value must be found as it stands as well: where the text's

@@ -36,7 +36,8 @@
 //            (a word list, one a line) and by "-": what holding them costs;
 //            then with those of single blanks held, 4 MiB of text dense in
 //            no-break spaces, of lines as YAML's double-quoted style folds
-//            them, and of short words between line breaks
+//            them, and of short words between line breaks, and how many of
+//            their bytes are hidden (none holds a value)
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared and every byte, and wide
@@ -672,6 +673,17 @@ void words() {
                                    {"short words between line breaks", lines}}) {
     const Cost c = measure(prepare, [&] { (void)registry->Find(text); });
     printCost((std::string(name) + ", 10000 held").c_str(), c, static_cast<double>(text.size()), "byte");
+  }
+  // None of the texts holds a value: what is hidden of them is prose taken
+  // for one.
+  SecretRegistry judge;
+  judge.AddMany(blanks);
+  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"dense in no-break spaces", nbsp},
+                                   {"YAML-fold-like lines", folded},
+                                   {"short words between line breaks", lines}}) {
+    size_t hidden = 0;
+    for (const auto& [begin, end] : judge.Find(text)) hidden += end - begin;
+    std::printf("  %s: %zu of %zu bytes hidden\n", name, hidden, text.size());
   }
 }
 

@@ -59,8 +59,11 @@ class LooseChannel {
   // loosely) go there too.
   // With gate, where an automaton of anchors is searched, the channel is
   // idle again soon after where none may begin (see Channel::mayGoOn).
-  LooseChannel(size_t capacity, std::vector<std::string>* hits, const AnchorGate* gate = nullptr)
-      : hits_(hits), gate_(gate), mask_(capacity - 1) {}
+  // It reads the stream of text, whose escapes it looks at where a form
+  // found is one only after an escape (kAfterEscape).
+  LooseChannel(size_t capacity, std::vector<std::string>* hits, const AnchorGate* gate = nullptr,
+               std::string_view text = {})
+      : hits_(hits), gate_(gate), text_(text), mask_(capacity - 1) {}
 
   // A line break the stream leaves out, at [begin, end) between the bytes
   // read. Bytes waiting for the rest of white space wait across it: an echo
@@ -279,6 +282,9 @@ class LooseChannel {
       // a line break first is the text's (the blanks after it indent the
       // line).
       const size_t from = gaps[0] == kSpace ? gapBegins_[first & mask_] : begins_[first & mask_];
+      // What is left of a value after an escape of the text (kAfterEscape)
+      // holds the letters that escape ends with after its gaps.
+      if (gaps.size() > length + 1 && !escapeEndsBefore(text_, from, gaps.substr(length + 1))) return;
       if (gaps[length] != kSpace && length > found) {
         found = length;
         runs_->emplace_back(from, end);
@@ -331,6 +337,7 @@ class LooseChannel {
   size_t tailBegin_ = 0;
   std::vector<std::string>* hits_;
   const AnchorGate* gate_;
+  std::string_view text_;
   std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
   std::vector<size_t> begins_;  // where each byte read begins
   // Where the gap before each byte read begins, where it begins with a

@@ -215,6 +215,7 @@ void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
   for (const AnchoredValue& value : values) {
     const auto index = static_cast<uint32_t>(anchored.values.size());
     anchored.values.push_back(value.value);
+    anchored.longest = std::max(anchored.longest, value.value.size());
     for (size_t k = 0; k < value.count; ++k) {
       const Anchored::Key key = value.keys[k];
       const bool fresh = !anchored.byKey.contains(key);

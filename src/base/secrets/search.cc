@@ -5,6 +5,7 @@
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/forms.h"
+#include "base/secrets/inside.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 // Adds to runs the forms of m that text holds, searched from where one may
 // be (formsFrom).
-void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs) {
-  const size_t from = formsFrom(m, text);
+void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs,
+                size_t* inside = nullptr) {
+  const size_t from = formsFrom(m, text, inside);
   if (from == std::string_view::npos) return;
   const size_t before = runs.size();
   Search(m, text.substr(from), hits).Run(runs);
@@ -148,12 +150,12 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   return runs;
 }
 
-SecretRuns HeldForms::Find(std::string_view text) const {
-  SecretRuns runs;
+// Inline: most texts are searched once, and this is all their search.
+[[gnu::always_inline]] inline void HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
-      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs);
+      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs, inside);
       if (!m->whole.values.empty()) m->whole.Find(text, runs);
     }
   }
@@ -162,13 +164,55 @@ SecretRuns HeldForms::Find(std::string_view text) const {
     const Matchers& m = anchors_->matchers;
     if (m.forms.MaxLength() > 0) {
       std::vector<std::string> hits;
-      searchFrom(m, text, &hits, runs);
+      searchFrom(m, text, &hits, runs, inside);
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
+}
+
+SecretRuns HeldForms::Find(std::string_view text) const {
+  SecretRuns runs;
+  size_t inside = std::string_view::npos;
+  findForms(text, runs, &inside);
+  if (inside != std::string_view::npos) findInside(text, inside, 1, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
 }
+
+void HeldForms::findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
+  for (const InnerText& inner : textsInside(text, [&] { return reachInside(); }, from)) {
+    SecretRuns found;
+    size_t inside = std::string_view::npos;
+    findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
+    if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
+    addOuterRuns(inner, found, runs);
+  }
+}
+
+namespace {
+
+// What the longest form of a value holds for each of its bytes: a form that
+// leaves six letters of an escape for each as they stand (the value's own
+// "\\u00e9" kept by a row that escapes its backslashes).
+constexpr size_t kFormGrowth = 6;
+
+}  // namespace
+
+size_t HeldForms::reachInside() const {
+  // A form's bytes are each an escape of the text inside at most, whose
+  // letters are each an escape of the text around it at most.
+  constexpr size_t kLongestEscape = 12;
+  size_t longest = 0;
+  if (levels_ != nullptr) {
+    for (const auto& m : *levels_) longest = std::max(longest, m->forms.MaxLength());
+  }
+  if (anchors_ != nullptr) {
+    const std::shared_lock lock(anchors_->mutex);
+    longest = std::max(longest, kFormGrowth * anchors_->matchers.anchored.longest);
+  }
+  return kLongestEscape * kLongestEscape * std::max<size_t>(longest, 1);
+}
+
 
 std::string HeldForms::Hide(std::string_view text) const {
   std::string out;

@@ -95,6 +95,8 @@ struct HeldForms::Matchers {
     using Key = uint64_t;
     static Key KeyOf(std::string_view anchor);
     std::vector<std::string_view> values;
+    // The bytes of the longest of values.
+    size_t longest = 0;
     // The indices of values by the keys of their anchors.
     std::unordered_multimap<Key, uint32_t> byKey;
 

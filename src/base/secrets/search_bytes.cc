@@ -1,6 +1,7 @@
 #include "base/secrets/search_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvix::secrets::internal {
 
@@ -55,6 +56,8 @@ void Search::Run(SecretRuns& runs) {
     bool loose = true;
     if (c == '\\') {
       if (const size_t fold = yamlFoldAt(text_, i)) loose = !stream_.Fold(i, i + fold);
+    } else if ((c == '%' || c == '&') && foldNear(i)) {
+      stream_.FoldedEscape(i, d, yamlDecodedAt(text_, i, true));
     }
     for (size_t j = i; j < d.end; ++j) readHex(j, runs);
     for (size_t k = 0; k < d.count; ++k) {
@@ -72,6 +75,19 @@ void Search::Run(SecretRuns& runs) {
   endBase64();
   stream_.End(runs);
   runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
+}
+
+bool Search::foldNear(size_t at) const {
+  // The letters of an escape, and what an echo writes between them.
+  constexpr size_t kNear = 16;
+  const size_t end = std::min(text_.size(), at + kNear);
+  for (const char* k = static_cast<const char*>(std::memchr(text_.data() + at, '\\', end - at)); k != nullptr;
+       k = static_cast<const char*>(std::memchr(k + 1, '\\', static_cast<size_t>(text_.data() + end - k - 1)))) {
+    const size_t fold = static_cast<size_t>(k - text_.data());
+    if (fold + 1 < text_.size() && isLineBreak(byteAt(text_, fold + 1))) return true;
+    if (fold + 1 >= end) break;
+  }
+  return false;
 }
 
 bool Search::mayEndInRawRun(size_t begin, size_t end) const {

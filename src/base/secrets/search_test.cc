@@ -307,15 +307,17 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
 TEST(Search, ABlankThatEndsARunAfterAnEscapeIsReadAsReadingEveryByteReadsIt) {
   const std::string_view value = "ab  \"\"\"\"U0=001F?00ab";
   const std::string rest = "\"\"\"\"U0=001F?00ab";
-  // The texts with the value's blanks as they stand hold it; in the
-  // others, every way finds what reading every byte finds.
+  // The texts with the value, or with what is left of it after an escape
+  // that takes in its "ab", hold it; in the others, every way finds what
+  // reading every byte finds.
   struct Case {
     std::string text;
     bool holds;
   };
   const Case cases[] = {
-      {"\\x41z " + rest, false},    {"%41zz " + rest, false}, {"\\U004\n01F6abz " + rest + "\n", false},
-      {"\\x41zz\t" + rest, false}, {"\\x41zz  " + rest, true}, {"%41 ab  " + rest, true},
+      {"\\x41z " + rest, false},      {"%41zz " + rest, false},     {"\\U004\n01F6abz " + rest + "\n", false},
+      {"\\x41zz\t" + rest, false},   {"\\x41zz  " + rest, false},  {"%41 ab  " + rest, true},
+      {"\\x41zz \\xab  " + rest, true},
   };
   PatternMatcher::Patterns forms;
   internal::addForms(value, forms);

@@ -93,9 +93,9 @@ class Search {
         text_(text),
         gate_(m, text),
         stream_(rings.capacity, hits, m, text, m.anchors ? &gate_ : nullptr),
-        base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
-                Channel(rings.capacity, hits)},
-        hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
+        base64_{Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns),
+                Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns)},
+        hex_{Channel(rings.capacity, hits, &m.patterns), Channel(rings.capacity, hits, &m.patterns)} {}
 
   // Where an escape of the text ends inside a run of base64 characters, the
   // stream reads the escape's characters as another byte, and its run
@@ -115,6 +115,9 @@ class Search {
   // ends in a base64 character, one follows, and the byte at which the
   // shortest run that holds a form would end may be in the run.
   inline bool mayEndInRawRun(size_t begin, size_t end) const;
+  // Whether YAML's fold stands among the bytes an escape at `at` may take
+  // in (see StreamReadings::FoldedEscape).
+  bool foldNear(size_t at) const;
   [[gnu::noinline]] void searchRawRun(size_t begin, size_t end, SecretRuns& runs);
 
   // Whether no form has begun in any stream.

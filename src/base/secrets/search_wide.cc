@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/secrets/escapes.h"
+#include "base/secrets/inside.h"
 #include "base/secrets/search_text.h"
 
 namespace tarvix::secrets::internal {
@@ -130,7 +131,12 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
 // pair taken by the characters or digits before, see kFormsBefore). Part
 // of the "wide" reading (bench/README.md: what it saves is measured on the
 // CLI's stderr line by line, bench/held_secrets_cli.sh).
-[[gnu::target("avx2")]] size_t wideFormsFrom(const HeldForms::Matchers& m, std::string_view text) {
+// With inside, where a list of bytes (inside.h) first gives two bytes in a
+// row that begin a form: at a ":" of three between hex pairs, an "x" of
+// "0x" after a "0" and before the byte that parts it from the next, a "["
+// before a digit, each of which a list of as many bytes as a value holds in
+// one of the blocks it stands in. Only npos is changed.
+[[gnu::target("avx2")]] size_t wideFormsFrom(const HeldForms::Matchers& m, std::string_view text, size_t* inside) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   const __m256i classHighs = wideLoad(kClassHighs);
@@ -151,6 +157,12 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
   uint32_t hexBefore = 0;
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
+  bool askLists = inside != nullptr;
+  // By a byte's high half, the "[" or the "x" it may be, else a byte of
+  // another high half.
+  alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0, 0, 0, 0, '[', 0, 'x',
+                                                                          0,    0, 0, 0, 0, 0,   0, 0};
+  const __m256i listBytes = wideTableOf(kListBytes);
   static_assert(kEscapeIntroducers == std::array<unsigned char, 4>{'%', '&', '\'', '\\'},
                 "the bytes that begin an escape are compared one by one here");
   for (size_t p = 0; p < size; p += 32) {
@@ -169,6 +181,25 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const uint32_t base64 = ~outside(classes, _mm256_set1_epi8(kBase64Classes));
     const uint32_t hex = ~outside(classes, _mm256_set1_epi8(kHexClasses));
+    if (askLists) {
+      // A ":" of three, 3 bytes apart; a "[" before a digit; an "x" before
+      // two hex digits and a byte that is no letter nor digit (the "x" of
+      // "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each high
+      // half may be of the last two, compared at once.
+      const auto colons = static_cast<uint32_t>(_mm256_movemask_epi8(classes));
+      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high))));
+      uint32_t lists = (colons & colons >> 3 & colons >> 6) | (rare & (hex >> 1 | 1u << 31));
+      for (; lists != 0; lists &= lists - 1) {
+        const auto k = static_cast<unsigned>(std::countr_zero(lists));
+        const size_t at = p + k;
+        if (at >= size || (bytes[at] == 'x' && ((hex >> 2 & ~(base64 >> 3)) >> k & 1) == 0)) continue;
+        if (listBeginsForm(m, text, at)) {
+          *inside = at;
+          askLists = false;
+          break;
+        }
+      }
+    }
     const uint32_t stops = ~outside(_mm256_shuffle_epi8(stopLows, low), _mm256_shuffle_epi8(stopHighs, high));
     const uint32_t follows = ~outside(_mm256_shuffle_epi8(followLows, low), _mm256_shuffle_epi8(followHighs, high));
     // The bytes as they stand.
@@ -257,14 +288,18 @@ constexpr size_t kFormsBefore = 16;
 
 }  // namespace
 
-size_t formsFrom(const HeldForms::Matchers& m, std::string_view text) {
+size_t formsFrom(const HeldForms::Matchers& m, std::string_view text, size_t* inside) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (m.wide) {
-    const size_t at = wideFormsFrom(m, text);
+    size_t lists = std::string_view::npos;
+    const size_t at = wideFormsFrom(m, text, inside != nullptr ? &lists : nullptr);
+    // Where the search reads on byte by byte, escapes may stand.
+    if (inside != nullptr) *inside = std::min(*inside, std::min(lists, at));
     if (at == std::string_view::npos) return at;
     return at > kFormsBefore ? at - kFormsBefore : 0;
   }
 #endif
+  if (inside != nullptr) *inside = 0;
   return 0;
 }
 

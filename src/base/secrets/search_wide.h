@@ -24,7 +24,10 @@ bool hasWide();
 // form is in it: where the processor reads 32 bytes at once, most texts are
 // known to hold none, or none before a place, before the search reads
 // them. From there the search reads as it reads a text that begins there.
-size_t formsFrom(const HeldForms::Matchers& m, std::string_view text);
+// With inside, where the texts inside text (inside.h) may begin, npos where
+// none does: before there it holds no escape, and no list of bytes that
+// gives two bytes in a row a form begins with.
+size_t formsFrom(const HeldForms::Matchers& m, std::string_view text, size_t* inside = nullptr);
 
 #if defined(__x86_64__) && defined(__SSE2__)
 // Tables of 16 by a byte's high or low half, twice, for the 32 bytes of a
@@ -38,13 +41,15 @@ constexpr WideTable wideTable(std::array<signed char, 16> half) {
 // The classes of a byte are the bits the tables give both its halves: a
 // base64 character has one of kBase64Classes (a bit for each high half but
 // those of the letters, which share the low halves of their cases), a hex
-// digit one of kHexClasses, a line break kBreakClass.
+// digit one of kHexClasses, a line break kBreakClass, a ":" (the top
+// bit, which a movemask reads) kColonClass.
 inline constexpr signed char kHexLetterClass = 32;
 inline constexpr signed char kBreakClass = 64;
+inline constexpr signed char kColonClass = static_cast<signed char>(0x80);
 inline constexpr signed char kBase64Classes = 31;
 inline constexpr signed char kHexClasses = 2 | kHexLetterClass;
 alignas(32) inline constexpr WideTable kClassHighs =
-    wideTable({kBreakClass, 0, 1, 2, 4 | kHexLetterClass, 8, 4 | kHexLetterClass, 16, 0, 0, 0, 0, 0, 0, 0, 0});
+    wideTable({kBreakClass, 0, 1, 2 | kColonClass, 4 | kHexLetterClass, 8, 4 | kHexLetterClass, 16, 0, 0, 0, 0, 0, 0, 0, 0});
 alignas(32) inline constexpr WideTable kClassLows = wideTable({
     2 | 8 | 16,                                  // 0
     2 | 4 | 8 | 16 | kHexLetterClass,            // 1
@@ -56,7 +61,7 @@ alignas(32) inline constexpr WideTable kClassLows = wideTable({
     2 | 4 | 8 | 16,                              // 7
     2 | 4 | 8 | 16,                              // 8
     2 | 4 | 8 | 16,                              // 9
-    4 | 8 | 16 | kBreakClass,                    // A: Z, z, a line feed
+    4 | 8 | 16 | kBreakClass | kColonClass,      // A: Z, z, a line feed, a colon
     1 | 4,                                       // B: +
     4,                                           // C
     1 | 4 | kBreakClass,                         // D: -, a carriage return

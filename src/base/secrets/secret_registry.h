@@ -5,22 +5,31 @@
 // trace lines, a log record. There a secret may stand inside any word, in
 // any form an echo writes it in, each a row of the table of forms
 // (forms.h): as it stands, percent- or form-encoded; quoted by a JSON
-// writer, in ASCII or not, its slashes escaped or not, and a JSON text
-// inside another two and three levels deep; quoted by YAML's double-quoted
-// style, in ASCII or not, folded; quoted by Go, by C's octal or
-// \xNN escapes, by Python's ascii(), by HTML's references, numeric or
-// named, with its quotes doubled; as base64, standard or URL-safe, padded
-// or not (also as the text holds it where an escape the text left
-// unfinished takes in its first characters), and as hex in either case,
-// with blanks or without. The text is read as the stream of the bytes its
-// escapes stand for (escapes.h), without its line breaks and the
-// indentation after them, so that an echo may wrap a line anywhere; and
-// loosely, so that a run of a value's white space (blanks, tabs, no-break
-// spaces, its own line breaks) may stand as any run of white space: a line
-// break (a word wrapper's), a run of blanks or a no-break space (an HTML
-// page's), one blank for a run (HTML's rendering, a join of its words), or
-// as YAML's fold writes it (and at every level of a JSON text inside
-// another, as its escapes); and that at its ends may be absent.
+// writer, in ASCII or not (its \u escapes in either case, "&", "<" and ">"
+// among them or not), its slashes escaped or not; quoted by YAML's
+// double-quoted style, in ASCII or not, folded; quoted by Go, by C's octal
+// or \xNN escapes, by Python's ascii() and repr(), by Rust's {:?}, ES6's,
+// Swift's and Perl's code points in braces, by HTML's references, numeric or
+// named, with its quotes doubled (SQL's, CSV's); as base64, standard or
+// URL-safe, padded or not (also as the text holds it where an escape the
+// text left unfinished takes in its first characters), as hex in either
+// case, with blanks or without, and as a list of its bytes (hex parted by
+// ":", 0x-prefixed, decimal numbers in brackets). The text is read as the
+// stream of the bytes its escapes stand for (escapes.h), without its line
+// breaks and the indentation after them, so that an echo may wrap a line
+// anywhere; and loosely, so that a run of a value's white space (blanks,
+// tabs, no-break spaces, its own line breaks, the line breaks outside ASCII
+// YAML reads) may stand as any run of white space: a line break (a word
+// wrapper's), a run of blanks or a no-break space (an HTML page's), one
+// blank for a run (HTML's rendering, a join of its words), or as YAML's
+// fold writes it; and that at its ends may be absent. Every one of those
+// readings applies inside every other (inside.h): where an escape of the
+// text stands for one that begins another ("\\u0026", "%252B"), the text
+// around it is read one level and searched again, up to three levels in
+// all, as is each list of bytes; a pair of forms needs no form of its own.
+// Where an escape of the text takes in a value's first bytes ("\t" before
+// "he cat ..." of "the cat ..."), what is left of the value is found only
+// after such an escape.
 // Values under kMinBytes (blanks and line breaks not counted) are not held;
 // a value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves
@@ -63,7 +72,8 @@ class HeldForms {
   // file). The stream reads "%XX" of a URL or a form, the escapes of a JSON
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
-  // \UXXXXXXXX, \a \v \'), YAML's names of the characters JSON has no
+  // \UXXXXXXXX, \a \v \'), a code point in braces (\u{a0}, \x{e9}),
+  // YAML's names of the characters JSON has no
   // letter for (\_ \N \L \P), the character references of HTML and XML
   // ("&quot;", "&ouml;" and HTML 4's other names, "&AMP;" and the few in
   // capitals, Latin-1's and those without their semicolon too, "&#39;",
@@ -91,6 +101,17 @@ class HeldForms {
   friend class SecretRegistry;
   HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors)
       : levels_(std::move(levels)), anchors_(std::move(anchors)) {}
+
+  // Adds to runs the forms text holds as the stream reads it; with inside,
+  // where the texts inside it may begin (the least of what each automaton's
+  // first scan tells, npos where none may).
+  void findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
+  // The same in the texts inside text from `from` on (inside.h), text
+  // itself read at level.
+  void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
+  // How many bytes of a text around an escape that begins another may hold
+  // a form with it.
+  size_t reachInside() const;
 
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by

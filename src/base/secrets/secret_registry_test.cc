@@ -7,6 +7,8 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <atomic>
 #include <random>
 #include <string>
@@ -694,15 +696,17 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   // Where the escape that takes in the value's first (or last) bytes may
   // read as a line break ("%0" before "a", "&" before "#10;"), the stream
   // leaves it out and nothing beside what is left tells it apart: quotes
-  // left of a value are found alone, wherever as many stand, and with the
-  // quotes around them.
+  // left of a value after its first bytes are found after an escape that
+  // ends with those bytes, and stay where no escape ends before them; left
+  // before its last ones, wherever as many stand, with the quotes around
+  // them.
   SecretRegistry quotes;
   quotes.AddAll(std::vector<std::string>{"a\"\"\"\"\"\"\"", "\"\"\"\"\"\"\"\"\"\"&"});
   const Case afterLayout[] = {
       {"after an escape that reads as a line break", R"(x %0a""""""" y)", "x %0a**HIDDEN** y"},
       {"after an escape that reads as another byte", R"(x %1a""""""" y)", "x %1a**HIDDEN** y"},
-      {"as many quotes anywhere", R"(say """"""" and "")", R"(say **HIDDEN** and "")"},
-      {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**})"},
+      {"as many quotes after no escape", R"(say """"""" and "")", R"(say """"""" and "")"},
+      {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**"})"},
       {"before an escape that reads as a line break", R"(x """"""""""&#10; y)", R"(x **HIDDEN**&#10; y)"},
       {"before an escape that reads as another byte", R"(x """"""""""&amp; y)", "x **HIDDEN** y"},
   };
@@ -1024,6 +1028,225 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
     }
     EXPECT_GE(gaps, 3u) << value;
   }
+}
+
+// Lists of a value's bytes as dumps and languages print them.
+std::string listOf(std::string_view bytes, std::string_view style) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    if (style == "colons") out += (out.empty() ? "" : ":") + std::string(hex);
+    if (style == "0x") out += (out.empty() ? "0x" : ", 0x") + std::string(hex);
+    if (style == "Go") out += (out.empty() ? "[" : " ") + std::to_string(b);
+    if (style == "Python") out += (out.empty() ? "[" : ", ") + std::to_string(b);
+  }
+  if (style == "Go" || style == "Python") out += "]";
+  return out;
+}
+
+// Every reading the gate knows applies inside every other: a value in one
+// form, quoted by another (each pair of the readings below), and by JSON or
+// percent-encoding once more, is hidden whole, for a value of each script,
+// with white space of each kind, quotes and an ampersand; a line break an
+// echo wraps at anywhere in a few of them changes nothing.
+TEST(SecretRegistry, FindsEachReadingInsideEveryOther) {
+  using Encoder = std::function<std::string(std::string_view)>;
+  const auto row = [](std::string_view name) -> Encoder {
+    return [name](std::string_view v) { return encodedAs(name, v); };
+  };
+  // Go's encoding/json writes "&", "<" and ">" as \u escapes.
+  const Encoder goJson = [](std::string_view v) {
+    std::string out;
+    for (const char c : encodedAs("JSON", v)) {
+      out += c == '&' ? "\\u0026" : c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : std::string(1, c);
+    }
+    return out;
+  };
+  // Each reading, and whether it is a list of bytes in brackets (which
+  // stay beside the mark) or of bytes otherwise (which no list holds).
+  struct Reading {
+    std::string_view name;
+    Encoder encode;
+    bool brackets = false;
+    bool list = false;
+  };
+  const Reading readings[] = {
+      {"JSON", row("JSON")},
+      {"Go's JSON", goJson},
+      {"JSON in ASCII in capitals", row("JSON in ASCII, slashes escaped")},
+      {"PyYAML's default", row("YAML's double-quoted style in ASCII")},
+      {"PyYAML's fold", row("YAML's double-quoted fold")},
+      {"Python's ascii()", row("Python's ascii()")},
+      {"Python's repr()", row("Python's repr()")},
+      {"Go's %q", row("Go")},
+      {"Go's %+q", row("Go in ASCII")},
+      {"percent-encoded", row("percent-encoded")},
+      {"form-encoded", row("form-encoded")},
+      {"HTML's references", row("HTML's named references")},
+      {"Rust's {:?}", row("Rust's {:?}")},
+      {"ES6's \\u{}", row("ES6's and Swift's \\u{…}")},
+      {"Perl's \\x{}", row("Perl's \\x{…}")},
+      {"hex parted by colons", [](std::string_view v) { return listOf(v, "colons"); }, false, true},
+      {"Go's []byte", [](std::string_view v) { return listOf(v, "Go"); }, true, true},
+  };
+  // Read inside the others only.
+  const Reading innermost[] = {
+      {"CSV's doubled quotes", row("CSV's doubled quotes")},
+      {"0x-prefixed bytes", [](std::string_view v) { return listOf(v, "0x"); }, false, true},
+      {"Python's list of bytes", [](std::string_view v) { return listOf(v, "Python"); }, true, true},
+  };
+  const std::string values[] = {"correct horse battery staple",
+                                "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9",
+                                "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd1\x81\xd0\xb5\xd0\xba\xd1\x80\xd0\xb5\xd1\x82",
+                                "\xce\xba\xcf\x89\xce\xb4\xce\xb9\xce\xba\xcf\x8c\xcf\x82 \xce\xb1\xcf\x83\xcf\x86\xce\xb1\xce\xbb\xce\xae\xcf\x82",
+                                "\xe5\xaf\x86\xe7\xa0\x81\xe9\x9d\x9e\xe5\xb8\xb8\xe5\xae\x89\xe5\x85\xa8",
+                                "key\xf0\x9f\x98\x80secret\xf0\x9f\x94\x91value",
+                                "pass\xc2\xa0word\xc2\xa0here now",
+                                "tab\there\tand\tthere",
+                                "first line\nsecond line here",
+                                "say \"hello\" it's 'me'",
+                                "R&D-secret-2024 <x>",
+                                "tvx1.a0Af+H/k9=Zq+Wv/3x=="};
+  size_t texts = 0;
+  for (const std::string& value : values) {
+    SecretRegistry registry;
+    registry.Add(value);
+    const auto expectHidden = [&](const std::string& text, const std::string& around, const std::string& what) {
+      ++texts;
+      // The brackets of a list stay, as the outer reading writes them.
+      const std::string open = around.empty() ? "" : around.substr(0, around.size() / 2);
+      const std::string close = around.empty() ? "" : around.substr(around.size() / 2);
+      EXPECT_EQ(registry.Hide("msg=" + text + " end"), "msg=" + open + "**HIDDEN**" + close + " end")
+          << value << ", " << what << ": " << text;
+    };
+    const auto inners = [&](const auto& f) {
+      for (const Reading& reading : readings) f(reading);
+      for (const Reading& reading : innermost) f(reading);
+    };
+    inners([&](const Reading& inner) {
+      const std::string quoted = inner.encode(value);
+      for (const Reading& outer : readings) {
+        // A list of the bytes of another says nothing more.
+        if (inner.list && outer.list) continue;
+        const std::string around = outer.brackets ? "[]" : inner.brackets ? outer.encode("[") + outer.encode("]") : "";
+        expectHidden(outer.encode(quoted), around, std::string(inner.name) + " inside " + std::string(outer.name));
+      }
+      const auto twice = [](std::string_view v) { return encodedAs("JSON", encodedAs("JSON", v)); };
+      const auto percentGo = [&](std::string_view v) { return encodedAs("percent-encoded", goJson(v)); };
+      expectHidden(twice(quoted), inner.brackets ? "[]" : "", std::string(inner.name) + " inside JSON twice");
+      expectHidden(percentGo(quoted), inner.brackets ? percentGo("[") + percentGo("]") : "",
+                   std::string(inner.name) + " inside Go's JSON, percent-encoded");
+    });
+  }
+  EXPECT_GT(texts, 4000u);
+
+  // A line break at every place of a few, as an echo wraps a long line.
+  const struct {
+    std::string value;
+    std::string text;
+  } wrapped[] = {
+      {values[2], encodedAs("JSON", encodedAs("YAML's double-quoted style in ASCII", values[2]))},
+      {values[10], encodedAs("JSON", goJson(values[10]))},
+      {values[11], encodedAs("percent-encoded", encodedAs("percent-encoded", values[11]))},
+      {values[1], encodedAs("JSON", encodedAs("Python's repr()", values[1]))},
+  };
+  for (const auto& [value, text] : wrapped) {
+    SecretRegistry registry;
+    registry.Add(value);
+    for (size_t at = 1; at < text.size(); ++at) {
+      const std::string broken = text.substr(0, at) + "\n  " + text.substr(at);
+      EXPECT_EQ(registry.Hide("msg=" + broken + " end"), "msg=**HIDDEN** end") << value << " broken at " << at << ": " << broken;
+    }
+  }
+}
+
+// Echoes the table of forms holds beside the escapes of C and JSON: a code
+// point in braces, Python's repr() of letters it prints beside characters
+// it escapes, CSV's doubled quotes, YAML's line breaks outside ASCII that a
+// writer leaves as they stand and indents the next line after; and lists of
+// a value's bytes as dumps and languages print them, wrapped as key dumps
+// wrap them. Lists too short for a value and times of day stay.
+TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  const std::string nbsp = "pass\xc2\xa0word\xc2\xa0here now";
+  const std::string latin = "caf\xc3\xa9\xc2\xa0" "cr\xc3\xa8me\xc2\xa0" "br\xc3\xbbl\xc3\xa9" "e";
+  const std::string token = "R&D-secret-2024";
+  const Case cases[] = {
+      {"Rust's {:?}", nbsp, "echo \"pass\\u{a0}word\\u{a0}here now\" end", "echo \"**HIDDEN**\" end"},
+      {"Swift's \\u{} in capitals", nbsp, "echo \"pass\\u{A0}word\\u{00A0}here now\" end", "echo \"**HIDDEN**\" end"},
+      {"ES6's \\u{} beyond the first plane", "key\xf0\x9f\x98\x80secret", "k=\"key\\u{1F600}secret\"", "k=\"**HIDDEN**\""},
+      {"Perl's \\x{}", "caf\xc3\xa9 cr\xc3\xa8me secret", "echo \"caf\\x{e9} cr\\x{e8}me secret\" end", "echo \"**HIDDEN**\" end"},
+      {"Python's repr() of letters beside a no-break space", latin,
+       "echo 'caf\xc3\xa9\\xa0cr\xc3\xa8me\\xa0br\xc3\xbbl\xc3\xa9" "e' end", "echo '**HIDDEN**' end"},
+      {"Python's repr() beside a soft hyphen and the next line", "stra\xc3\x9f" "e\xc2\xad" "ende\xc2\x85zeile",
+       "v='stra\xc3\x9f" "e\\xadende\\x85zeile'", "v='**HIDDEN**'"},
+      {"CSV's doubled quotes", "say \"hello\" it's 'me'", "\"say \"\"hello\"\" it's 'me'\"", "\"**HIDDEN**\""},
+      {"PyYAML's U+2028 with allow_unicode", "first line\xe2\x80\xa8second line here",
+       "m: 'first line\xe2\x80\xa8  second line here'\n", "m: '**HIDDEN**'\n"},
+      {"PyYAML's U+0085 in a plain scalar", "first line\xc2\x85second line here",
+       "m: first line\xc2\x85    second line here\n", "m: **HIDDEN**\n"},
+      {"PyYAML's U+2029 in a block", "first line\xe2\x80\xa9second line here",
+       "m: |\n  first line\xe2\x80\xa9  second line here\n", "m: |\n  **HIDDEN**\n"},
+      {"hex parted by colons", token, "key: 52:26:44:2d:73:65:63:72:65:74:2d:32:30:32:34 end", "key: **HIDDEN** end"},
+      {"hex parted by colons in capitals, wrapped as a key dump", token,
+       "    52:26:44:2D:73:65:63:72:\n    65:74:2D:32:30:32:34\n", "    **HIDDEN**\n"},
+      {"0x-prefixed bytes", token, "{0x52, 0x26, 0x44, 0x2d, 0x73, 0x65, 0x63, 0x72, 0x65, 0x74, 0x2d, 0x32, 0x30, 0x32, 0x34}",
+       "{**HIDDEN**}"},
+      {"0x-prefixed bytes between blanks", token, "0x52 0x26 0x44 0x2d 0x73 0x65 0x63 0x72 0x65 0x74 0x2d 0x32 0x30 0x32 0x34",
+       "**HIDDEN**"},
+      {"Go's %v of a []byte", token, "got [82 38 68 45 115 101 99 114 101 116 45 50 48 50 52] want", "got [**HIDDEN**] want"},
+      {"Python's list(bytes)", token, "[82, 38, 68, 45, 115, 101, 99, 114, 101, 116, 45, 50, 48, 50, 52]", "[**HIDDEN**]"},
+      {"the value inside a longer list", token, "[1, 2, 82, 38, 68, 45, 115, 101, 99, 114, 101, 116, 45, 50, 48, 50, 52, 3]",
+       "[1, 2, **HIDDEN**, 3]"},
+      {"the list percent-encoded", token, "q=%5B82%2C%2038%2C%2068%2C%2045%2C%20115%2C%20101%2C%2099%2C%20114%2C%20101%2C%20116"
+       "%2C%2045%2C%2050%2C%2048%2C%2050%2C%2052%5D", "q=%5B**HIDDEN**%5D"},
+      {"a time of day and a port", token, "at 04:09:44 on 10.0.0.1:52 [52, 38] 0x52, 0x26", "at 04:09:44 on 10.0.0.1:52 [52, 38] 0x52, 0x26"},
+      {"the value's first bytes listed", token, "[82, 38, 68, 45, 115, 101, 99] and 52:26:44:2d:73:65:63",
+       "[82, 38, 68, 45, 115, 101, 99] and 52:26:44:2d:73:65:63"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
+// What is left of a value where an escape of the text takes in its first
+// bytes ("he cat ..." after the "\t" that takes in the "t" of "the cat ...")
+// is hidden only after such an escape; after a letter of ordinary text,
+// which an escape may end with too, it stays, in every form and read
+// loosely.
+TEST(SecretRegistry, HidesWhatAnEscapeLeavesOfAValueOnlyAfterTheEscape) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"the cat sat on the mat", "the Program", "abc123-secret-value"});
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"after a letter", "echo she cat sat on the mat", "echo she cat sat on the mat"},
+      {"after a hex digit", "Ache cat sat on the mat", "Ache cat sat on the mat"},
+      {"after a capital", "The Program", "The Program"},
+      {"read loosely after a letter", "she  cat\nsat on the mat", "she  cat\nsat on the mat"},
+      {"after a digit an escape may end with", "x 4bc123-secret-value", "x 4bc123-secret-value"},
+      {"after a backslash", "\\the cat sat on the mat", "\\t**HIDDEN**"},
+      {"after an escaped line break", "x \\n\\the cat sat on the mat y", "x \\n\\t**HIDDEN** y"},
+      // The escape ends inside a run of base64 characters, which is read as
+      // the text holds it too: the value stands whole there.
+      {"after a percent escape's beginning", "x %4abc123-secret-value y", "x %4**HIDDEN** y"},
+      {"the value after what begins no escape", "%0the cat sat on the mat", "%0**HIDDEN**"},
+      {"the value itself", "echo the cat sat on the mat", "echo **HIDDEN**"},
+      {"inside JSON", R"({"m":"\\the cat sat on the mat"})", R"({"m":"\\**HIDDEN**"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {

@@ -114,6 +114,16 @@ class StreamReadings {
   // backslash the stream reads (the result: whether it does). The forms of a
   // value without white space, which the loose reading does not hold, are
   // never folded at white space.
+  // The escape of a percent sign or an ampersand at `at`, before the
+  // stream's reading reads it as d, which a fold among its letters makes
+  // another as YAML reads the text (folded, yamlDecodedAt): a reading of it
+  // so begins beside the stream's, which reads on from there as YAML does.
+  void FoldedEscape(size_t at, const Decoded& d, const Decoded& folded) {
+    if (folded.end == d.end || live_ == kMostForks) return;
+    Reading& fork = newFork();
+    forkOf(fork, stream(), at, at);
+    read(fork, folded);
+  }
   bool Fold(size_t at, size_t foldEnd) {
     if (m_.loose && foldEnd + 1 < text_.size() && text_[foldEnd] == '\\') {
       if (isBlank(byteAt(text_, foldEnd + 1))) return true;
@@ -130,7 +140,7 @@ class StreamReadings {
   struct Reading {
     Reading(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text,
             const AnchorGate* gate)
-        : exact(capacity, hits, m, text, gate), loose(capacity, hits, gate) {}
+        : exact(capacity, hits, m, text, gate), loose(capacity, hits, gate, text) {}
     bool Idle() const { return exact.Idle() && loose.Idle(); }
     // Whether it finds what other finds from where both are on.
     bool SameAs(const Reading& other) const {

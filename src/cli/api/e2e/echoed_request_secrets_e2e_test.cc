@@ -245,6 +245,29 @@ TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHid
        "w&#246rd it&#x27s SECRETQ86x", {"SECRETQ86x", "rd it"}},
       {"HTML's names in capitals", R"(\u00a9 \u00ae <b>&\"SECRETQ87x\"</b>)",
        "&COPY &REG; &LTb&GT&AMP&QUOT;SECRETQ87x&QUOT&LT;/b&GT", {"SECRETQ87x"}},
+      // One reading inside another, and the forms of other languages.
+      {"Go's JSON inside JSON", "R&D-secret-2024", R"("\"R\\u0026D-secret-2024\"")", {"secret-2024", "u0026D"},
+       R"("\"**HIDDEN**\"")"},
+      {"percent-encoded twice", "tvx1.a0Af+H/k9=Zq+Wv/3x==",
+       "next=tvx1.a0Af%252BH%252Fk9%253DZq%252BWv%252F3x%253D%253D end", {"a0Af", "Zq%25"}, "next=**HIDDEN** end"},
+      {"PyYAML's default dump inside a JSON body", "пароль секрет",
+       R"({"error": "password: \"\\u043F\\u0430\\u0440\\u043E\\u043B\\u044C \\u0441\\u0435\\u043A\\u0440\\u0435\\u0442\""})",
+       {"043F", "u0441"}, R"({"error": "password: \"**HIDDEN**\""})"},
+      {"Rust's {:?}", R"(pass\u00a0word\u00a0here now)", R"(echo "pass\u{a0}word\u{a0}here now" end)", {"word", "here now"},
+       R"(echo "**HIDDEN**" end)"},
+      {"Python's repr() of letters beside no-break spaces", R"(caf\u00e9\u00a0cr\u00e8me\u00a0br\u00fbl\u00e9e)",
+       R"(echo 'café\xa0crème\xa0brûlée' end)", {"crème", "brûlée"}, "echo '**HIDDEN**' end"},
+      {"CSV's doubled quotes", R"(say \"hello\" it's 'me')", R"("say ""hello"" it's 'me'")", {"hello", "it's"},
+       "\"**HIDDEN**\""},
+      {"PyYAML's line separator with allow_unicode", R"(first line\u2028second line here)",
+       "m: 'first line\u2028  second line here'", {"first line", "second line"}, "m: '**HIDDEN**'"},
+      {"Go's %v of a []byte", "R&D-secret-2024", "[82 38 68 45 115 101 99 114 101 116 45 50 48 50 52]",
+       {"115 101 99"}, "[**HIDDEN**]"},
+      {"hex parted by colons", "R&D-secret-2024", "52:26:44:2d:73:65:63:72:65:74:2d:32:30:32:34", {"73:65:63"}},
+      // What an escape leaves of a value, only after that escape.
+      {"the value's last bytes after a letter and after an escape", "the cat sat on the mat",
+       R"(she cat sat on the mat and \the cat sat on the mat)", {"the cat sat"},
+       R"(she cat sat on the mat and \t**HIDDEN**)"},
   };
   for (const Case& c : cases) {
     cloud_->ClearFaults();
@@ -314,6 +337,32 @@ print(json.dumps([[yaml.safe_dump({'message': v}, width=w) for w in widths] for 
       EXPECT_TRUE(contains(r.err, " was refused")) << r.err;
     }
   }
+}
+
+// A value with percent escapes of its own across its line breaks, dumped by
+// PyYAML in the double-quoted style at every narrow width, folded inside
+// those escapes: each dump is hidden whole on standard error and in the log.
+TEST_F(EchoedRequestSecretsE2E, PyYAMLsNarrowDumpsFoldedInsideAValuesOwnEscapesAreHidden) {
+  if (!yamldoc::testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed";
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::string value = "2ef\r%\raa%\ra2";
+  testing::ProcessOptions dump;
+  dump.args = {"-c", R"(
+import json, sys, yaml
+v = json.load(sys.stdin)
+print(json.dumps(''.join(yaml.safe_dump(v, width=w, default_style='"') + '---\n' for w in range(5, 13))))
+)"};
+  dump.stdinData = nlohmann::json(value).dump();
+  const testing::ProcessResult dumped = testing::RunProcess(yamldoc::testing::kPython, dump);
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  const std::string echo = nlohmann::json::parse(dumped.out).get<std::string>();
+  const nlohmann::json payload = nlohmann::json::array({{{"key", "k"}, {"stringValue", value}}});
+  const auto r = runRefusedEchoing(method, echo, {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
+  ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+  expectHidden(r, {"2ef", "aa%", "a2\""}, echo);
+  size_t hidden = 0;
+  for (size_t at = r.err.find("**HIDDEN**"); at != std::string::npos; at = r.err.find("**HIDDEN**", at + 1)) ++hidden;
+  EXPECT_EQ(hidden, 8u) << r.err;
 }
 
 // A payload of many values of short words, held by the words of a window

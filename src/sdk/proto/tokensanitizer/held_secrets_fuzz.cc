@@ -6,7 +6,8 @@
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
 // echo writes it in (the gate's table of forms), inside a JSON text, and its
-// base64 after an escape the text leaves unfinished. Held in a batch, or
+// base64 after an escape the text leaves unfinished, and each form inside
+// another an echo quotes it in, two levels deep. Held in a batch, or
 // beside a value an echo's line break could go on with too, the value is
 // found where it is found held alone. Every way of reading a text (most of
 // it 64 bytes at a time, told apart 32 or 16 at once, or every byte,
@@ -267,6 +268,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       fuzz::Check(brokenShown == around, "a quoted value broken over lines shows");
+    }
+  }
+  // Each form inside another that an echo quotes it in, and inside that one
+  // once more (a JSON text inside another): the gate reads the texts inside
+  // a text as it reads the text, so neither the value nor its form stands.
+  if (bare && !quotesAlone) {
+    static constexpr std::string_view kOuter[] = {"JSON", "percent-encoded", "YAML's double-quoted style in ASCII",
+                                                  "Python's ascii()", "HTML's references", "Go in ASCII"};
+    for (const Form& inner : Forms()) {
+      if (inner.found == Found::kFolded || inner.found == Found::kDecoded) continue;
+      const std::string quoted = inner.encode(value);
+      for (const std::string_view outer : kOuter) {
+        const std::string composed = formNamed(outer).encode(quoted);
+        for (const std::string& text : {composed, formNamed("JSON").encode(composed)}) {
+          const std::string shown = registry.Hide("{\"message\":\"bad value \\\"" + text + "\\\"\"}");
+          fuzz::Check(shown.find(value) == std::string::npos && shown.find(quoted) == std::string::npos,
+                      "a form inside another shows");
+        }
+      }
     }
   }
   // Held beside a longer value without its first blank, which the text read
