@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/ends.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
+#include "base/secrets/words.h"
 
 namespace tarvix::secrets {
 
@@ -165,6 +167,14 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       searchFrom(m, text, &hits, runs);
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
+  }
+  if (ends_ != nullptr) {
+    const std::shared_lock lock(ends_->mutex);
+    ends_->Find(text, runs);
+  }
+  if (words_ != nullptr) {
+    const std::shared_lock lock(words_->mutex);
+    words_->Find(text, runs);
   }
   if (runs.size() > 1) normalise(runs);
   return runs;
