@@ -168,14 +168,8 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
-  if (ends_ != nullptr) {
-    const std::shared_lock lock(ends_->mutex);
-    ends_->Find(text, runs);
-  }
-  if (words_ != nullptr) {
-    const std::shared_lock lock(words_->mutex);
-    words_->Find(text, runs);
-  }
+  if (ends_ != nullptr) ends_->Find(text, runs);
+  if (words_ != nullptr) words_->Find(text, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
 }

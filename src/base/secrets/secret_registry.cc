@@ -108,6 +108,19 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, std::
   return matchers;
 }
 
+// held, made where there is none, or a copy of it where a search may read
+// it (a HeldForms holds it besides the registry), to add to: the searches
+// read it without a lock. Only Held makes a HeldForms of the registry's,
+// under the registry's lock, which refresh holds too.
+template <typename T>
+void grown(std::shared_ptr<T>& held) {
+  if (held == nullptr) {
+    held = std::make_shared<T>();
+  } else if (held.use_count() > 1) {
+    held = std::make_shared<T>(*held);
+  }
+}
+
 // An automaton is merged with the one before it while that one holds no
 // more than this many times its values: the automata then hold more values
 // the older they are, by this factor at least, so that few of them hold
@@ -197,13 +210,11 @@ void SecretRegistry::refresh() const {
   }
   try {
     if (!words.empty()) {
-      if (words_ == nullptr) words_ = std::make_shared<HeldForms::Words>();
-      const std::unique_lock lock(words_->mutex);
+      grown(words_);
       for (const std::string_view word : words) words_->Add(word);
     }
     if (!cut.empty()) {
-      if (ends_ == nullptr) ends_ = std::make_shared<HeldForms::Ends>();
-      const std::unique_lock lock(ends_->mutex);
+      grown(ends_);
       ends_->Add(cut);
     }
     if (!anchored.empty()) {

@@ -1118,16 +1118,42 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
        "she said the cat sat on the sofa"},
       {"the same words at a line's end", "the cat sat on the\nsofa", "the cat sat on the\nsofa"},
   };
-  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
-  // Held among many values, by their anchors, a value cut short is hidden
-  // alike.
+  // Held beside many other values, whose keys the text is read for at every
+  // fourth place only, the same are found.
+  SecretRegistry beside;
+  beside.AddAll(std::vector<std::string>{token, quoted, "the cat sat on the mat"});
+  std::mt19937 random(3);
+  std::vector<std::string> others;
+  for (int i = 0; i < 200; ++i) {
+    std::string other;
+    for (int k = 0; k < 40; ++k) other += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    others.push_back(other);
+  }
+  beside.AddAll(others);
+  for (const Case& c : cases) {
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+    EXPECT_EQ(beside.Hide(c.text), c.want) << c.name << ", beside many";
+  }
+  // Held among many values of one kind, by their anchors, that begin and end
+  // alike, each cut short is hidden as one alone is.
   SecretRegistry batch;
   std::vector<std::string> values;
   for (int i = 0; i < 500; ++i) values.push_back("tvx1.batch" + std::to_string(10000 + i) + "QrStUvWxYz1234567890");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) {
+    std::string key;
+    for (int k = 0; k < 200; ++k) key += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[random() % 64];
+    texts.push_back("#cloud-config\nusers:\n  - name: ubuntu\n    ssh_authorized_keys:\n      - ssh-rsa " + key +
+                    " ubuntu@host\n");
+  }
   batch.AddMany(values);
+  batch.AddMany(texts);
   EXPECT_EQ(batch.Hide("echo " + values[321].substr(0, 24) + "... end"), "echo **HIDDEN**... end");
   EXPECT_EQ(batch.Hide("echo ..." + values[321].substr(14) + " end"), "echo ...**HIDDEN** end");
   EXPECT_EQ(batch.Hide("echo " + values[321].substr(0, 14) + "... end"), "echo " + values[321].substr(0, 14) + "... end");
+  const std::string& text = texts[277];
+  EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
+  EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
 }
 
 // A password or a PIN the user sent is too short for the forms: it is held

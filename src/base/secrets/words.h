@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <deque>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,9 +18,8 @@
 
 namespace tarvix::secrets {
 
+// Grown as the values held by their ends are (ends.h).
 struct HeldForms::Words {
-  mutable std::shared_mutex mutex;
-
   void Add(std::string_view value);
   // Adds to runs the held words that text holds whole.
   void Find(std::string_view text, SecretRuns& runs) const;
