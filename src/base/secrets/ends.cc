@@ -32,8 +32,10 @@ constexpr size_t kKeyedBytes = kKeyBytes + HeldForms::Ends::kStride - 1;
 // The most bytes a JSON writer makes of one byte of a value ("\u001b").
 constexpr size_t kMostQuotedBytes = 6;
 // The most bytes of white space, quotes and brackets read beside a run for
-// where the text cuts it.
+// where the text cuts it, and the most quotes and brackets among them (a
+// JSON text's end, "\"}]"): a run of quotes is text of its own.
 constexpr size_t kMostBeside = 64;
+constexpr size_t kMostClosing = 4;
 // How a run is read: as it stands, or with the backslash escapes of a JSON
 // text (and of C, Go and Python quoting) read.
 constexpr unsigned kNoEscapes = 0;
@@ -132,6 +134,7 @@ Cut cutAfter(std::string_view text, size_t at) {
   if (holdsWord(text, i, kTruncated)) return {true};
   bool broken = false;
   bool emptyLine = false;
+  size_t closing = 0;
   for (i = at; i < text.size(); ++i) {
     if (i - at >= kMostBeside) return {};
     const unsigned char c = byteAt(text, i);
@@ -141,8 +144,10 @@ Cut cutAfter(std::string_view text, size_t at) {
     } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\'')) {
       ++i;
       emptyLine = false;
+      if (++closing > kMostClosing) return {};
     } else if (closes(c)) {
       emptyLine = false;
+      if (++closing > kMostClosing) return {};
     } else if (!isBlank(c) && c != '\r') {
       return {};
     }
@@ -166,6 +171,7 @@ Cut cutBefore(std::string_view text, size_t at) {
   if (i >= kTruncated.size() && holdsWord(text, i - kTruncated.size(), kTruncated)) return {true};
   bool broken = false;
   bool emptyLine = false;
+  size_t opening = 0;
   for (i = at; i > 0; --i) {
     if (at - i >= kMostBeside) return {};
     const unsigned char c = byteAt(text, i - 1);
@@ -176,6 +182,7 @@ Cut cutBefore(std::string_view text, size_t at) {
     } else if (opens(c)) {
       if ((c == '"' || c == '\'') && i >= 2 && text[i - 2] == '\\') --i;
       emptyLine = false;
+      if (++opening > kMostClosing) return {};
     } else if (!isBlank(c) && c != '\r') {
       return {};
     }

@@ -168,7 +168,20 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
-  if (ends_ != nullptr) ends_->Find(text, runs);
+  if (ends_ != nullptr) {
+    // A piece of a value where a form stands (of a value that repeats its
+    // own bytes, quotes) is no value cut short.
+    SecretRuns pieces;
+    ends_->Find(text, pieces);
+    if (!pieces.empty()) {
+      normalise(runs);
+      for (const auto& piece : pieces) {
+        const auto after = std::lower_bound(runs.begin(), runs.end(), std::make_pair(piece.second, size_t{0}));
+        const bool overlaps = after != runs.begin() && std::prev(after)->second > piece.first;
+        if (!overlaps) runs.push_back(piece);
+      }
+    }
+  }
   if (words_ != nullptr) words_->Find(text, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
