@@ -37,7 +37,7 @@
 //            then with those of single blanks held, 4 MiB of text dense in
 //            no-break spaces, of lines as YAML's double-quoted style folds
 //            them, and of short words between line breaks, and how many of
-//            their bytes are hidden (none holds a value)
+//            their bytes (and of prose's) are hidden
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared and every byte, and wide
@@ -674,16 +674,17 @@ void words() {
     const Cost c = measure(prepare, [&] { (void)registry->Find(text); });
     printCost((std::string(name) + ", 10000 held").c_str(), c, static_cast<double>(text.size()), "byte");
   }
-  // None of the texts holds a value: what is hidden of them is prose taken
-  // for one.
-  SecretRegistry judge;
-  judge.AddMany(blanks);
+  // The texts hold none of the values: what the search hides of them (and
+  // of prose of words and blanks) it hides by chance.
+  SecretRegistry held;
+  held.AddMany(blanks);
   for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"dense in no-break spaces", nbsp},
                                    {"YAML-fold-like lines", folded},
-                                   {"short words between line breaks", lines}}) {
+                                   {"short words between line breaks", lines},
+                                   {"prose of words and blanks", texts[1].second}}) {
     size_t hidden = 0;
-    for (const auto& [begin, end] : judge.Find(text)) hidden += end - begin;
-    std::printf("  %s: %zu of %zu bytes hidden\n", name, hidden, text.size());
+    for (const auto& [begin, end] : held.Find(text)) hidden += end - begin;
+    std::printf("  %s, 10000 held: %zu bytes of %zu hidden\n", name, hidden, text.size());
   }
 }
 

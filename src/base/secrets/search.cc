@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/ends.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/inside.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
+#include "base/secrets/words.h"
 
 namespace tarvix::secrets {
 
@@ -175,6 +177,21 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   size_t inside = std::string_view::npos;
   findForms(text, runs, &inside);
   if (inside != std::string_view::npos) findInside(text, inside, 1, runs);
+  if (ends_ != nullptr) {
+    // A piece of a value where a form stands (of a value that repeats its
+    // own bytes, quotes) is no value cut short.
+    SecretRuns pieces;
+    ends_->Find(text, pieces);
+    if (!pieces.empty()) {
+      normalise(runs);
+      for (const auto& piece : pieces) {
+        const auto after = std::lower_bound(runs.begin(), runs.end(), std::make_pair(piece.second, size_t{0}));
+        const bool overlaps = after != runs.begin() && std::prev(after)->second > piece.first;
+        if (!overlaps) runs.push_back(piece);
+      }
+    }
+  }
+  if (words_ != nullptr) words_->Find(text, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
 }

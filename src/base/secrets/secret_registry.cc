@@ -5,9 +5,11 @@
 #include <string>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/ends.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/search.h"
+#include "base/secrets/words.h"
 
 namespace tarvix::secrets {
 
@@ -22,9 +24,9 @@ namespace {
 
 // Blanks and line breaks do not count: the stream leaves some of them out,
 // and a value made of them is layout, no credential.
-bool longEnough(std::string_view secret) {
+size_t bytesButLayout(std::string_view secret) {
   const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) { return isLayout(static_cast<unsigned char>(c)); });
-  return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
+  return secret.size() - static_cast<size_t>(layout);
 }
 
 // value held by its anchors (anchor.h): its anchor of letters and digits,
@@ -106,6 +108,19 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, std::
   return matchers;
 }
 
+// held, made where there is none, or a copy of it where a search may read
+// it (a HeldForms holds it besides the registry), to add to: the searches
+// read it without a lock. Only Held makes a HeldForms of the registry's,
+// under the registry's lock, which refresh holds too.
+template <typename T>
+void grown(std::shared_ptr<T>& held) {
+  if (held == nullptr) {
+    held = std::make_shared<T>();
+  } else if (held.use_count() > 1) {
+    held = std::make_shared<T>(*held);
+  }
+}
+
 // An automaton is merged with the one before it while that one holds no
 // more than this many times its values: the automata then hold more values
 // the older they are, by this factor at least, so that few of them hold
@@ -128,14 +143,28 @@ void SecretRegistry::AddMany(std::span<const std::string> secrets) {
   add(views, Kind::kAnchored);
 }
 
-void SecretRegistry::add(std::span<const std::string_view> secrets, Kind kind) {
+void SecretRegistry::AddSent(std::span<const std::string_view> secrets) { add(secrets, Kind::kForms, true); }
+
+void SecretRegistry::AddSent(std::span<const std::string> secrets) {
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  add(views, Kind::kForms, true);
+}
+
+void SecretRegistry::AddManySent(std::span<const std::string> secrets) {
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  add(views, Kind::kAnchored, true);
+}
+
+void SecretRegistry::add(std::span<const std::string_view> secrets, Kind kind, bool sent) {
   std::lock_guard lock(mu_);
   // A value held already (the token of every call) changes nothing.
   for (const std::string_view secret : secrets) {
-    if (!longEnough(secret) || known_.contains(secret)) continue;
+    const size_t bytes = bytesButLayout(secret);
+    const bool word = bytes < kMinBytes;
+    if ((word && !(sent && bytes >= kMinWordBytes)) || known_.contains(secret)) continue;
     if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
     known_.insert(held_.emplace_back(secret));
-    kinds_.push_back(kind);
+    kinds_.push_back(word ? Kind::kWord : kind);
   }
 }
 
@@ -151,6 +180,8 @@ void SecretRegistry::Exempt(std::string_view value) {
   counts_.clear();
   levels_.reset();
   anchors_.reset();
+  ends_.reset();
+  words_.reset();
 }
 
 void SecretRegistry::refresh() const {
@@ -159,9 +190,16 @@ void SecretRegistry::refresh() const {
   // the automaton of anchors, the others into an automaton of their own.
   std::vector<HeldForms::Matchers::AnchoredValue> anchored;
   std::vector<std::string_view> others;
+  std::vector<std::string_view> words;
+  std::vector<std::string_view> cut;
   for (size_t i = taken_; i < held_.size(); ++i) {
     const std::string_view value = held_[i];
     if (kinds_[i] == Kind::kExempt) continue;
+    if (kinds_[i] == Kind::kWord) {
+      words.push_back(value);
+      continue;
+    }
+    if (value.size() >= kCutBytes) cut.push_back(value);
     if (kinds_[i] == Kind::kAnchored && value.size() <= kMaxFormBytes) {
       if (auto held = anchoredValueOf(value)) {
         anchored.push_back(*held);
@@ -171,6 +209,14 @@ void SecretRegistry::refresh() const {
     others.push_back(value);
   }
   try {
+    if (!words.empty()) {
+      grown(words_);
+      for (const std::string_view word : words) words_->Add(word);
+    }
+    if (!cut.empty()) {
+      grown(ends_);
+      ends_->Add(cut);
+    }
     if (!anchored.empty()) {
       if (anchors_ == nullptr) anchors_ = std::make_shared<HeldForms::Anchors>();
       const std::unique_lock lock(anchors_->mutex);
@@ -195,11 +241,14 @@ void SecretRegistry::refresh() const {
     }
   } catch (...) {
     // Every value is built again at the next search (a search still reading
-    // the automaton of anchors keeps it as it was left).
+    // the automaton of anchors, or the values held by their ends or as
+    // words, keeps it as it was left).
     taken_ = 0;
     counts_.clear();
     levels_.reset();
     anchors_.reset();
+    ends_.reset();
+    words_.reset();
     throw;
   }
   taken_ = held_.size();
@@ -208,7 +257,7 @@ void SecretRegistry::refresh() const {
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
   refresh();
-  return HeldForms(levels_, anchors_);
+  return HeldForms(levels_, anchors_, ends_, words_);
 }
 
 SecretRegistry& HeldSecrets() {

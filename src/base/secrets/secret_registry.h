@@ -30,8 +30,23 @@
 // Where an escape of the text takes in a value's first bytes ("\t" before
 // "he cat ..." of "the cat ..."), what is left of the value is found only
 // after such an escape.
-// Values under kMinBytes (blanks and line breaks not counted) are not held;
-// a value over kMaxFormBytes is found as it stands and as its base64 only,
+// Values under kMinBytes (blanks and line breaks not counted) are not held,
+// but for a short value the user sent in a field marked secret (a password,
+// a PIN): that is held as it stands and as a JSON writer quotes it, and
+// hidden wherever it stands as a whole word, no letter, digit or "_" on
+// either side of it (an escape of white space beside it, "\n" or "%20",
+// counts as none), in ordinary words of a message too; inside a longer word
+// it stays. A value cut short is hidden where a run of at least
+// kCutBytes, and half the value, is its beginning (or its end) and the text
+// cuts it there: an ellipsis ("...", "…", JSON's "\u2026") or
+// "[truncated]" after the beginning (before the end), the end of the text
+// or of a paragraph after it, past white space and closing quotes and
+// brackets (the start of the text or of a paragraph, or the value of a
+// label or key, after ":" or "=", before it); a beginning and an end of
+// the same value around one ellipsis are hidden with it where each is at
+// least kCutPieceBytes and both together that long. A cut run is read as it
+// stands and through the backslash escapes of a JSON text.
+// A value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves
 // too little in the stream for a form is found byte for byte as it stands
 // as well. Where a held value is found the whole run is hidden. It
@@ -96,11 +111,16 @@ class HeldForms {
   using Levels = std::vector<std::shared_ptr<const Matchers>>;
   // The automaton of the values held by their anchors.
   struct Anchors;
+  // The values held by their first and last bytes, to find one cut short
+  // (ends.h), and the short values held as whole words (words.h).
+  struct Ends;
+  struct Words;
 
  private:
   friend class SecretRegistry;
-  HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors)
-      : levels_(std::move(levels)), anchors_(std::move(anchors)) {}
+  HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors,
+            std::shared_ptr<const Ends> ends, std::shared_ptr<const Words> words)
+      : levels_(std::move(levels)), anchors_(std::move(anchors)), ends_(std::move(ends)), words_(std::move(words)) {}
 
   // Adds to runs the forms text holds as the stream reads it; with inside,
   // where the texts inside it may begin (the least of what each automaton's
@@ -115,9 +135,12 @@ class HeldForms {
 
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by
-  // their anchors, which grows as more come (null when none are).
+  // their anchors, which grows as more come (null when none are); the
+  // same for the values held by their ends and the words, which grow too.
   std::shared_ptr<const Levels> levels_;
   std::shared_ptr<const Anchors> anchors_;
+  std::shared_ptr<const Ends> ends_;
+  std::shared_ptr<const Words> words_;
 };
 
 class SecretRegistry {
@@ -134,6 +157,16 @@ class SecretRegistry {
   // line or wrapped), so that what the process holds stays in proportion to
   // what it was given.
   static constexpr size_t kMaxFormBytes = 4096;
+  // A short value the user sent is held as a word from this many bytes
+  // (blanks and line breaks not counted): a PIN of four digits is the
+  // shortest secret a user picks.
+  static constexpr size_t kMinWordBytes = 4;
+  // A value's beginning or end where a text cuts it is hidden from this
+  // many bytes, and half the value: shorter, ordinary text meets a piece of
+  // a value of words by chance. Each piece of a beginning and an end around
+  // an ellipsis has at least kCutPieceBytes.
+  static constexpr size_t kCutBytes = 12;
+  static constexpr size_t kCutPieceBytes = 4;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);
@@ -159,6 +192,15 @@ class SecretRegistry {
   // an anchor stands is searched again for the forms of its values, made
   // then. The others are held as AddAll holds them.
   void AddMany(std::span<const std::string> secrets);
+  // The same for values the user sent in a field marked secret (a flag, an
+  // argument, a request's document, a masked answer): a short one, of
+  // kMinWordBytes to kMinBytes, is held too, as a whole word (see the top
+  // of this file). A value only a reply or a token brought is never held
+  // so: the service's short values (a state, a count) are no secret.
+  void AddSent(std::string_view secret) { AddSent(std::span<const std::string_view>(&secret, 1)); }
+  void AddSent(std::span<const std::string_view> secrets);
+  void AddSent(std::span<const std::string> secrets);
+  void AddManySent(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
   // and named by the CLI's own messages, so it is never held.
@@ -169,15 +211,16 @@ class SecretRegistry {
   SecretRuns Find(std::string_view text) const { return Held().Find(text); }
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
-  // How a value is held: by its forms, by its anchor (AddMany), or no more
-  // (Exempt).
-  enum class Kind : uint8_t { kForms, kAnchored, kExempt };
+  // How a value is held: by its forms, by its anchor (AddMany), as a whole
+  // word (a short one the user sent), or no more (Exempt).
+  enum class Kind : uint8_t { kForms, kAnchored, kWord, kExempt };
 
  private:
   // Builds the automaton for the values that came since the last search,
   // and merges it with those before it while they are few; mu_ is held.
   void refresh() const;
-  void add(std::span<const std::string_view> secrets, Kind kind);
+  // sent: the user sent them, so that a short one is held as a word.
+  void add(std::span<const std::string_view> secrets, Kind kind, bool sent = false);
 
   mutable std::mutex mu_;
   // In the order they came, never erased: the views of known_ and of the
@@ -193,6 +236,8 @@ class SecretRegistry {
   mutable std::vector<size_t> counts_;
   mutable std::shared_ptr<const HeldForms::Levels> levels_;
   mutable std::shared_ptr<HeldForms::Anchors> anchors_;
+  mutable std::shared_ptr<HeldForms::Ends> ends_;
+  mutable std::shared_ptr<HeldForms::Words> words_;
 };
 
 // The one registry of the process: every token, assertion and key the SDK

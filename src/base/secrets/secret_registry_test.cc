@@ -1288,6 +1288,137 @@ TEST(SecretRegistry, ExemptValuesAreNeverHeld) {
   EXPECT_EQ(alone.Hide("/outputs-only-one"), "/outputs-only-one");
 }
 
+// A server that shortens a long message, a log that keeps a line's first
+// bytes, a display of a token's head and tail: where the text cuts a held
+// value, a run of its beginning or its end long enough not to meet ordinary
+// text by chance (12 bytes and half the value) is hidden, as it stands and
+// in a JSON text; shorter, or not where the text cuts it, it stays, and so
+// does ordinary text that shares the first words of a value of words.
+TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";  // 44 bytes: 22 are half
+  const std::string quoted = "p\u00e4ssword \"SECRETQ88\" r\u00e9sum\u00e9 here";
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{token, quoted, "the cat sat on the mat"});
+  const std::string head = token.substr(0, 34);  // "tvx1.a0AfB_byC9xQk2LmN0pQrSt"
+  const std::string end = token.substr(token.size() - 25);  // "LmN0pQrStUvWxYz1234567890"
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"all but its last byte before \"...\"", "echo " + token.substr(0, 43) + "... end", "echo **HIDDEN**... end"},
+      {"its beginning before \"\u2026\"", "token " + head + "\u2026 end", "token **HIDDEN**\u2026 end"},
+      {"its beginning before \"[truncated]\"", "token " + head + " [truncated]", "token **HIDDEN** [truncated]"},
+      {"its beginning before JSON's \"\\u2026\"", R"({"error": "token )" + head + R"(\u2026"})",
+       R"({"error": "token **HIDDEN**\u2026"})"},
+      {"its beginning at the end of the text", "invalid token " + head, "invalid token **HIDDEN**"},
+      {"its beginning at the end of a JSON text", R"({"error":"invalid token )" + head + "\"}\n",
+       "{\"error\":\"invalid token **HIDDEN**\"}\n"},
+      {"its beginning at the end of a paragraph", "Error: bad token " + head + "\n\nThis issue may be linked",
+       "Error: bad token **HIDDEN**\n\nThis issue may be linked"},
+      {"its end after \"...\"", "got ..." + token.substr(22) + " back", "got ...**HIDDEN** back"},
+      {"its end after JSON's \"\\u2026\"", R"({"m": "\u2026)" + end + R"("})", R"({"m": "\u2026**HIDDEN**"})"},
+      {"its end at the start of a status's message", "rpc error: code = InvalidArgument desc = " + end + " is bad",
+       "rpc error: code = InvalidArgument desc = **HIDDEN** is bad"},
+      {"its end at the start of a warning", "Warning: " + end + " expires soon\n", "Warning: **HIDDEN** expires soon\n"},
+      {"its end at the start of the text", end + " is the rest", "**HIDDEN** is the rest"},
+      {"its head and tail around \"...\"", "key " + token.substr(0, 16) + "..." + token.substr(34) + " shown",
+       "key **HIDDEN** shown"},
+      {"a head long enough and a tail of four around \"...\"", "key " + head + "..." + token.substr(40) + ".",
+       "key **HIDDEN**."},
+      {"its beginning in a JSON text in ASCII, cut", R"({"m": "p\u00e4ssword \"SECRETQ88\" r\u00e9su...")",
+       R"({"m": "**HIDDEN**...")"},
+      {"the first words of a value of words before \"...\"", "he wrote: the cat sat on the...",
+       "he wrote: **HIDDEN**..."},
+      {"a beginning shorter than half the value", "echo " + token.substr(0, 21) + "... end",
+       "echo " + token.substr(0, 21) + "... end"},
+      {"a long beginning the text goes on after", "token " + head + " and more", "token " + head + " and more"},
+      {"a long end after a word", "the " + end + " is", "the " + end + " is"},
+      {"a head and a tail too short around \"...\"", "key tvx1...7890 shown", "key tvx1...7890 shown"},
+      {"a head long enough beside three bytes of its tail", "key " + head + "...890", "key **HIDDEN**...890"},
+      {"text that shares the first words of a value of words", "she said the cat sat on the sofa",
+       "she said the cat sat on the sofa"},
+      {"the same words at a line's end", "the cat sat on the\nsofa", "the cat sat on the\nsofa"},
+  };
+  // Held beside many other values, whose keys the text is read for at every
+  // fourth place only, the same are found.
+  SecretRegistry beside;
+  beside.AddAll(std::vector<std::string>{token, quoted, "the cat sat on the mat"});
+  std::mt19937 random(3);
+  std::vector<std::string> others;
+  for (int i = 0; i < 200; ++i) {
+    std::string other;
+    for (int k = 0; k < 40; ++k) other += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    others.push_back(other);
+  }
+  beside.AddAll(others);
+  for (const Case& c : cases) {
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+    EXPECT_EQ(beside.Hide(c.text), c.want) << c.name << ", beside many";
+  }
+  // Held among many values of one kind, by their anchors, that begin and end
+  // alike, each cut short is hidden as one alone is.
+  SecretRegistry batch;
+  std::vector<std::string> values;
+  for (int i = 0; i < 500; ++i) values.push_back("tvx1.batch" + std::to_string(10000 + i) + "QrStUvWxYz1234567890");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) {
+    std::string key;
+    for (int k = 0; k < 200; ++k) key += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[random() % 64];
+    texts.push_back("#cloud-config\nusers:\n  - name: ubuntu\n    ssh_authorized_keys:\n      - ssh-rsa " + key +
+                    " ubuntu@host\n");
+  }
+  batch.AddMany(values);
+  batch.AddMany(texts);
+  EXPECT_EQ(batch.Hide("echo " + values[321].substr(0, 24) + "... end"), "echo **HIDDEN**... end");
+  EXPECT_EQ(batch.Hide("echo ..." + values[321].substr(14) + " end"), "echo ...**HIDDEN** end");
+  EXPECT_EQ(batch.Hide("echo " + values[321].substr(0, 14) + "... end"), "echo " + values[321].substr(0, 14) + "... end");
+  const std::string& text = texts[277];
+  EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
+  EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// A password or a PIN the user sent is too short for the forms: it is held
+// as a whole word, as it stands and as a JSON writer quotes it, and hidden
+// wherever no letter, digit or "_" stands beside it (an escape of white
+// space beside it counts as none), in ordinary words of a message too;
+// inside a longer word it stays. A short value that only a reply brought,
+// or one under four bytes, is not held.
+TEST(SecretRegistry, HidesAShortValueTheUserSentAsAWholeWord) {
+  SecretRegistry registry;
+  registry.AddSent(std::vector<std::string_view>{"hunter2", "493817", "Tr0ub4!", "admin1", "p\"in9", "p\u00e4ssw", "abc"});
+  registry.AddAll(std::vector<std::string>{"reply1"});
+  registry.AddSent("hunter22");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a password among words", "echo bad password hunter2 given", "echo bad password **HIDDEN** given"},
+      {"a PIN before a stop", "pin 493817.", "pin **HIDDEN**."},
+      {"punctuation of its own, between quotes", "password 'Tr0ub4!' rejected", "password '**HIDDEN**' rejected"},
+      {"punctuation of its own, before more", "Tr0ub4!! Tr0ub4!?", "**HIDDEN**! **HIDDEN**?"},
+      {"the same word as ordinary text", "user admin1 not found", "user **HIDDEN** not found"},
+      {"at the ends of the text and beside a hyphen", "admin1-backup admin1", "**HIDDEN**-backup **HIDDEN**"},
+      {"JSON-escaped", R"({"password": "p\"in9"})", R"({"password": "**HIDDEN**"})"},
+      {"JSON in ASCII", R"({"m": "p\u00e4ssw"})", R"({"m": "**HIDDEN**"})"},
+      {"after an escaped line break and before a tab", R"("error:\nhunter2\tgiven")", R"("error:\n**HIDDEN**\tgiven")"},
+      {"after a percent-encoded blank", "pw=%20hunter2&x", "pw=%20**HIDDEN**&x"},
+      {"beside a no-break space", "pw\u00a0hunter2\u00a0x", "pw\u00a0**HIDDEN**\u00a0x"},
+      {"a longer value sent is held by its forms", "hunter22", "**HIDDEN**"},
+      {"inside longer words", "admin12 superadmin1 admin1_old hunter2\u00e9 xTr0ub4! Tr0ub4!x",
+       "admin12 superadmin1 admin1_old hunter2\u00e9 xTr0ub4! Tr0ub4!x"},
+      {"beside an escaped letter", R"(\u0041hunter2 hunter2%41)", R"(\u0041hunter2 hunter2%41)"},
+      {"a short value of a reply, one of three bytes", "reply1 abc", "reply1 abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  // Exempt, a word is held no more.
+  registry.Exempt("admin1");
+  EXPECT_EQ(registry.Hide("user admin1 hunter2"), "user admin1 **HIDDEN**");
+}
+
 // A value too long for the automaton's forms (a document) is still found
 // as it stands, beside the forms of the short ones, wherever it is.
 TEST(SecretRegistry, FindsALongValueAsItStands) {

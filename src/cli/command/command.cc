@@ -484,7 +484,7 @@ Error Command::ParseFlags(const Args& args) {
   // secret flag's value is.
   for (size_t i = 0; secretArg && i < fs.Args().size(); ++i) {
     if (secretArg(Args(fs.Args().begin(), fs.Args().begin() + static_cast<long>(i)))) {
-      secrets::HeldSecrets().Add(fs.Args()[i]);
+      secrets::HeldSecrets().AddSent(fs.Args()[i]);
     }
   }
   // As flag values, arguments end up in files and requests as text.

@@ -297,7 +297,7 @@ namespace {
 // the name.
 void holdSecret(Sensitive sensitive, std::string_view value) {
   if (sensitive == Sensitive::kNo) return;
-  if (sensitive == Sensitive::kValue) return secrets::HeldSecrets().Add(value);
+  if (sensitive == Sensitive::kValue) return secrets::HeldSecrets().AddSent(value);
   std::vector<std::string_view> values = {value};
   if (const size_t eq = value.find('='); eq != std::string_view::npos) values[0] = value.substr(eq + 1);
   for (size_t start = 0; start <= value.size();) {
@@ -306,7 +306,7 @@ void holdSecret(Sensitive sensitive, std::string_view value) {
     if (const size_t eq = item.find('='); eq != std::string_view::npos) values.push_back(item.substr(eq + 1));
     start = comma + 1;
   }
-  secrets::HeldSecrets().AddAll(values);
+  secrets::HeldSecrets().AddSent(values);
 }
 
 }  // namespace
@@ -417,7 +417,7 @@ Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
     // Such a word is no flag: it may be the secret the command takes next
     // (a PEM key begins with dashes).
     if (!secretArg || !secretArg(args_)) return errors::New("bad flag syntax: " + s);
-    secrets::HeldSecrets().Add(s);
+    secrets::HeldSecrets().AddSent(s);
     return errors::New(fmt::format("bad flag syntax: {}; a value that begins with \"-\" is given after \"--\"",
                                    secrets::kHiddenSecret));
   }

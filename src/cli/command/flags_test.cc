@@ -196,6 +196,7 @@ TEST(FlagSetParse, RangedIntegerFlagsRefuseWhatTheyCannotHold) {
 
 // A secret flag's value is held as it is read, before it is parsed, so
 // that a later echo of it is hidden too; of KEY=VALUE items only the values.
+// A short one (a password, a PIN) is held as a whole word.
 TEST(FlagSetParse, SecretValuesAreHeldAsTheyAreRead) {
   struct Case {
     std::string name;
@@ -216,6 +217,10 @@ TEST(FlagSetParse, SecretValuesAreHeldAsTheyAreRead) {
       {"a pair without a name", Sensitive::kPairValue, "note", "NAMELESSheldValue6", "NAMELESSheldValue6",
        "**HIDDEN**"},
       {"no secret", Sensitive::kNo, "name", "PLAINnotHeld7", "PLAINnotHeld7", "PLAINnotHeld7"},
+      {"a short value, as a whole word", Sensitive::kValue, "name", "hunt3r7", "bad password hunt3r7 given, hunt3r77",
+       "bad password **HIDDEN** given, hunt3r77"},
+      {"a short pair's value, as a whole word", Sensitive::kPairValue, "note", "PIN=739152", "PIN=739152 pin 739152",
+       "PIN=**HIDDEN** pin **HIDDEN**"},
   };
   for (const Case& c : cases) {
     Fixture f;

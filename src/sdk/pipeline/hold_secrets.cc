@@ -6,7 +6,7 @@ namespace tarvix::pipeline {
 
 Error HoldSecretsInterceptor(const Context& ctx, const std::string& method, const Message& request, Message& reply,
                              const CallOptions& opts, const UnaryInvoker& next) {
-  redact::Hold(request);
+  redact::HoldSent(request);
   Error err = next(ctx, method, request, reply, opts);
   // The secrets a reply carries (an access key's secret, a payload's value)
   // are held as it arrives, before the warnings of its trailers, the

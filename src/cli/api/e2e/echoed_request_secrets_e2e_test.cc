@@ -14,6 +14,7 @@
 
 #include "base/yaml/testing_pyyaml.h"
 #include "cli/api/e2e/e2e_testing.h"
+#include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix {
 namespace {
@@ -140,16 +141,24 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
 // semicolon, as HTML reads the Latin-1 names), wrapped at its blanks,
 // folded by YAML, its blanks doubled or written as no-break spaces,
 // and a long text in its base64, also after an escape the message leaves
-// unfinished: each form is hidden as the value is.
+// unfinished; it cuts a value short (before or after an ellipsis, at the
+// end of its message, between its message and a warning); it quotes a
+// short password the user sent as a word: each form is hidden as the value
+// is.
 TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
   std::string cloudInit = "#cloud-config\n";
   while (cloudInit.size() < 5000) cloudInit += "write_files: LONGCLOUDINITsecret line of the document\n";
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
+  const std::vector<std::string> tokenPayload = {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+                                                 R"([{"key": "k1", "stringValue": ")" + token + R"("}])"};
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string method;
     std::string echo;
     std::vector<std::string> secrets;  // what stderr and the log must not show
+    bool whole = false;                // the echo is the whole message, not inside the refusal's words
+    std::string warning = "";          // the text of a warning the refusal's trailers carry
   };
   const Case cases[] = {
       {"payload values with a slash, a quote and a letter beyond ASCII",
@@ -194,16 +203,44 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
         "--resources-preset", "r", "--cloud-init-user-data", cloudInit},
        "/tarvix.compute.v1.InstanceService/Create", "user_data=" + base64(cloudInit),
        {"LONGCLOUDINITsecret", base64(cloudInit).substr(0, 40)}},
+      {"a token cut short before and after an ellipsis, around one, in JSON", tokenPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "echo " + token.substr(0, 43) + "... and ..." + token.substr(20) + " and " + token.substr(0, 16) + "..." +
+           token.substr(34) + R"( and {"m": ")" + token.substr(0, 30) + R"(\u2026"})",
+       {token.substr(0, 12), token.substr(token.size() - 12), token.substr(20, 12)}},
+      {"a token cut short at the end of the message", tokenPayload, "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "invalid token " + token.substr(0, 30), {token.substr(0, 12)}, true},
+      {"a token split between the message and a warning", tokenPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "invalid token " + token.substr(0, 22),
+       {token.substr(0, 12), token.substr(22, 12), token.substr(token.size() - 12)}, true,
+       token.substr(22) + " was the rest"},
+      {"a short password of a flag, as a word of the message",
+       {"ai", "job", "create", "--image", "i", "--async", "--registry-username", "u", "--registry-password", "hunter2"},
+       "/tarvix.ai.v1.JobService/Create", "bad password hunter2 given", {"hunter2"}},
+      {"short payload values, as ordinary words and JSON-escaped",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "admin1"}, {"key": "k2", "stringValue": "p\"in9"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", R"(user admin1 not found; {"password": "p\"in9"})",
+       {"admin1", "in9"}},
   };
   for (const Case& c : cases) {
     cloud_->ClearFaults();
     cloud_->ClearJournal();
     std::filesystem::remove_all(home_ + "/.tarvix/logs");
-    cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(c.echo)});
+    fakecloud::Fault fault{grpc::StatusCode::INVALID_ARGUMENT, c.whole ? c.echo : refusal(c.echo)};
+    if (!c.warning.empty()) {
+      common::v1::Warnings warnings;
+      auto* w = warnings.add_warnings();
+      w->set_target(common::v1::Warning::TARGET_CLI);
+      w->set_summary(c.warning);
+      fault.trailingMetadata = {{fakecloud::kWarningsTrailer, warnings.SerializeAsString()}};
+    }
+    cloud_->InjectFault(c.method, fault);
     auto r = run(c.args);
     ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
     EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
     expectHidden(r, c.secrets, c.name);
+    if (!c.warning.empty()) EXPECT_TRUE(contains(r.err, "Warning: **HIDDEN** was the rest")) << c.name << ": " << r.err;
   }
 }
 

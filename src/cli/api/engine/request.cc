@@ -76,7 +76,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   TARVIX_RETURN_IF_ERROR(PrepareFlagsRequest(state, notices));
   // The secrets the flags gave (a JSON list's elements among them) are held
   // from here on, before any check or message can quote them.
-  redact::Hold(*state.request);
+  redact::HoldSent(*state.request);
   if (!notices.empty()) {
     std::string text;
     for (size_t i = 0; i < notices.size(); ++i) text += (i > 0 ? "\n" : "") + notices[i];
@@ -95,7 +95,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     }
     out.hasInput = !positional->Input.empty() || !cli::GlobalFlags().File.empty();
     // The same for the document's, at any depth.
-    redact::Hold(*out.request);
+    redact::HoldSent(*out.request);
   }
 
   auto resetMask = flags::ResetMaskByFlags(cmd.Flags());

@@ -38,7 +38,7 @@ class terminalPrompts : public EntryPrompts {
     if (!answer) return answer.error();
     auto value = inputValue(*answer);
     // A masked answer may name a file that holds the secret.
-    if (value.ok() && p.mask && redact::IsHeldField(*field)) secrets::HeldSecrets().Add(*value);
+    if (value.ok() && p.mask && redact::IsHeldField(*field)) secrets::HeldSecrets().AddSent(*value);
     return value;
   }
   void Print(std::string_view text) override { (void)s_.out->Write(text); }

@@ -207,7 +207,7 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
         std::string answer = ed.Text();
         // A masked answer is a secret from the moment it is typed, whatever
         // quotes it later.
-        if (prompt.mask) secrets::HeldSecrets().Add(answer);
+        if (prompt.mask) secrets::HeldSecrets().AddSent(answer);
         const bool path = prompt.localPath || (prompt.fileAnswers && namesFile(answer));
         Error bad;
         if (!path && !text::ValidUTF8(answer)) {
@@ -241,7 +241,7 @@ Result<std::string> textValue(const Streams& s, const LinePrompt& p, const PathR
   if (!answer.ok()) return answer.error();
   auto value = inputValue(*answer, resolve);
   // A masked answer may name a file that holds the secret.
-  if (value.ok() && p.mask) secrets::HeldSecrets().Add(*value);
+  if (value.ok() && p.mask) secrets::HeldSecrets().AddSent(*value);
   if (!value.ok() || text::ValidUTF8(*value)) return value;
   const std::string path(text::TrimSpace(std::string_view(*answer).substr(kFilePrefix.size())));
   return clierrors::NewBadInputError(errors::New("invalid UTF-8 in the file " + text::Quote(path)));

@@ -226,7 +226,7 @@ TEST(InputStringTest, TakesAPathInAnyBytes) {
 
 // A masked answer is held as a secret as soon as it is typed, refused or
 // not, and so is the text of a file it names; an answer typed in the clear
-// is not.
+// is not. A short one is held as a whole word.
 TEST(InputSensitiveStringTest, HoldsTheAnswerAndTheFileItNames) {
   fs::testing::TempDir tmp;
   std::ofstream(tmp.path() + "/secret.txt") << "FILEHELDsecret21";
@@ -239,9 +239,10 @@ TEST(InputSensitiveStringTest, HoldsTheAnswerAndTheFileItNames) {
   refusing.validate = [](std::string_view) { return errors::New("too short"); };
   EXPECT_FALSE(RunLinePrompt(FakeStreams("REFUSEDHELDsecret5\n", out), refusing).ok());
   ASSERT_TRUE(InputString(FakeStreams("CLEARTYPEDanswer8\n", out), "Name", "").ok());
+  ASSERT_TRUE(InputSensitiveString(FakeStreams("Sh0rt!\n", out), "Password").ok());
   EXPECT_EQ(secrets::HeldSecrets().Hide(
-                "TYPEDHELDsecret12 FILEHELDsecret21 REFUSEDHELDsecret5 CLEARTYPEDanswer8"),
-            "**HIDDEN** **HIDDEN** **HIDDEN** CLEARTYPEDanswer8");
+                "TYPEDHELDsecret12 FILEHELDsecret21 REFUSEDHELDsecret5 CLEARTYPEDanswer8 pw Sh0rt! here"),
+            "**HIDDEN** **HIDDEN** **HIDDEN** CLEARTYPEDanswer8 pw **HIDDEN** here");
 }
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {

@@ -171,10 +171,8 @@ std::vector<std::string> valuesToHold(const Message& message) {
   return SecretValues(message);
 }
 
-}  // namespace
-
-void Hold(const Message& message) {
-  const std::vector<std::string> values = valuesToHold(message);
+// Holds values as Hold and HoldSent say: sent, the user sent them.
+void hold(const std::vector<std::string>& values, bool sent) {
   if (values.empty()) return;
   // Many values (a page of a listing, a secret version's payload) are held
   // by their anchors, found in the same forms: only the cost differs. A
@@ -184,11 +182,18 @@ void Hold(const Message& message) {
   for (const std::string& value : values) {
     if (value.size() <= secrets::SecretRegistry::kMaxFormBytes) bytes += value.size();
   }
+  secrets::SecretRegistry& registry = secrets::HeldSecrets();
   if (bytes > secrets::SecretRegistry::kMaxFormBytes) {
-    secrets::HeldSecrets().AddMany(values);
+    sent ? registry.AddManySent(values) : registry.AddMany(values);
   } else {
-    secrets::HeldSecrets().AddAll(values);
+    sent ? registry.AddSent(values) : registry.AddAll(values);
   }
 }
+
+}  // namespace
+
+void Hold(const Message& message) { hold(valuesToHold(message), false); }
+
+void HoldSent(const Message& message) { hold(valuesToHold(message), true); }
 
 }  // namespace tarvix::redact

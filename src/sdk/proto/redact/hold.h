@@ -32,8 +32,8 @@ bool IsHeldField(const google::protobuf::FieldDescriptor& field);
 // message every text, bytes and integer inside it.
 std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 
-// Holds SecretValues(message), in one batch, for a request and a reply
-// alike: every value up to SecretRegistry::kMaxFormBytes is found in every
+// Holds SecretValues(message), in one batch, for a reply (and a request,
+// through HoldSent): every value up to SecretRegistry::kMaxFormBytes is found in every
 // form, whatever comes beside it, and a document as it stands and as its
 // base64. A page of a listing brings thousands of texts (the instances'
 // cloud-init), a secret version's payload thousands of values, whose forms
@@ -42,5 +42,10 @@ std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 // batch (SecretRegistry::AddMany), which finds them in the same forms for
 // the cost of a few bytes of each.
 void Hold(const google::protobuf::Message& message);
+
+// The same for a request, whose values the user sent (its flags, its
+// document): a short one, too short for the forms (a password, a PIN), is
+// held too, as a whole word (SecretRegistry::AddSent).
+void HoldSent(const google::protobuf::Message& message);
 
 }  // namespace tarvix::redact

@@ -97,6 +97,14 @@ TEST(Hold, HoldsTheValuesForTheGate) {
             "password=**HIDDEN** text=**HIDDEN**");
 }
 
+// A request's short values, which the user sent, are held as whole words; a
+// reply's are not (a state, a count).
+TEST(Hold, ARequestsShortValuesAreHeldAsWords) {
+  HoldSent(holder(R"(one { text: "rq7pw" labels { key: "pin" value: "60417" } })"));
+  Hold(holder(R"(one { text: "rp7pw" })"));
+  EXPECT_EQ(secrets::HeldSecrets().Hide("bad rq7pw, pin 60417, reply rp7pw"), "bad **HIDDEN**, pin **HIDDEN**, reply rp7pw");
+}
+
 // The size rule is one value's: a short value beside a document in the
 // same reply is still found in every form a warning may quote it in, and
 // the document as it stands.
