@@ -494,11 +494,12 @@ template <typename Visit>
     each(pairsAmong(bytes + from, firstLows, firstHighs, secondLows, secondHighs) & (~uint32_t{0} << (at - from)), from);
     return;
   }
-  for (; at < places; ++at) {
-    const unsigned char a = bytes[at];
-    const unsigned char b = bytes[at + 1];
-    if (t.firstLows[a & 15] & t.firstHighs[a >> 4] & t.secondLows[b & 15] & t.secondHighs[b >> 4]) visit(at);
-  }
+  // A text shorter than a block (a line's piece between two dumps, a
+  // field's value) is read as one, copied after zeros: what a byte by
+  // byte reading costs it a byte costs it here once.
+  alignas(32) std::array<unsigned char, 64> block{};
+  std::memcpy(block.data(), bytes, places + 1);
+  each(pairsAmong(block.data(), firstLows, firstHighs, secondLows, secondHighs) & ((uint32_t{1} << places) - 1), 0);
 }
 #endif
 
@@ -724,6 +725,7 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
   using namespace ends;
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
+    wide_ = internal::hasWide();
     // The pairs an ellipsis begins with: three dots, "…", JSON's "\u2026".
     for (const std::array<unsigned char, 2> pair : {std::array<unsigned char, 2>{'.', '.'}, {0xe2, 0x80}, {'\\', 'u'},
                                                     {'\\', 'U'}}) {
@@ -933,7 +935,7 @@ void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
     if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, runs);
   };
 #if defined(__x86_64__)
-  if (pairs_.size() <= kFewPairs && internal::hasWide()) {
+  if (pairs_.size() <= kFewPairs && wide_) {
     // Every place whose pair begins a key of a half at offset 0, or an
     // ellipsis. The tables hold a few pairs in each of their bits: a place
     // they find is asked of the pairs themselves.

@@ -130,6 +130,8 @@ struct HeldForms::Ends {
   std::vector<std::array<unsigned char, 2>> pairs_;
   static constexpr size_t kFewPairs = 64;
   PairTables pairTables_;
+  // Whether the processor looks bytes up 32 at once (asked once).
+  bool wide_ = false;
 };
 
 namespace internal {
