@@ -470,7 +470,9 @@ template <typename Visit>
   const __m256i firstHighs = halvesTable(t.firstHighs);
   const __m256i secondLows = halvesTable(t.secondLows);
   const __m256i secondHighs = halvesTable(t.secondHighs);
-  const auto each = [&](uint32_t found, size_t from) {
+  // Inline: most texts are short, and the call would cost them as much as
+  // their blocks.
+  const auto each = [&](uint32_t found, size_t from) __attribute__((always_inline)) {
     for (; found != 0; found &= found - 1) visit(from + static_cast<size_t>(__builtin_ctz(found)));
   };
   // Eight blocks are read before any place found is visited, so that the
@@ -736,6 +738,7 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
     if (value.size() < SecretRegistry::kCutBytes) continue;
     const auto index = static_cast<uint32_t>(values_.size());
     values_.push_back(value);
+    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
     const std::vector<unsigned> quotings = quotingsOf(value);
     plain_.push_back(quotings.size() == 1);
     const Halves halves = halvesOf(value);
@@ -902,7 +905,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
 
 void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
   using namespace ends;
-  if (values_.empty() || text.size() < SecretRegistry::kCutBytes) return;
+  if (text.size() < shortest_) return;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t places = text.size() - kKeyBytes + 1;
   // The pieces whose halves' keys stand at a place: every key, or those at

@@ -120,6 +120,10 @@ struct HeldForms::Ends {
   Keys ends_;
   // The longest value held by its first and last bytes.
   size_t longest_ = 0;
+  // The fewest bytes of a text that a piece hidden may take: a piece, or
+  // two around an ellipsis, of kCutBytes and half its value at least, each
+  // byte of it a byte of the text at least.
+  size_t shortest_ = SIZE_MAX;
   // The pairs of bytes the keys of the halves at offset 0 begin with, a bit
   // each; and, where they are few (a token and the values of a request),
   // those pairs and those an ellipsis begins with by the halves of their
