@@ -470,7 +470,9 @@ template <typename Visit>
   const __m256i firstHighs = halvesTable(t.firstHighs);
   const __m256i secondLows = halvesTable(t.secondLows);
   const __m256i secondHighs = halvesTable(t.secondHighs);
-  const auto each = [&](uint32_t found, size_t from) {
+  // Inline: most texts are short, and the call would cost them as much as
+  // their blocks.
+  const auto each = [&](uint32_t found, size_t from) __attribute__((always_inline)) {
     for (; found != 0; found &= found - 1) visit(from + static_cast<size_t>(__builtin_ctz(found)));
   };
   // Eight blocks are read before any place found is visited, so that the
@@ -494,11 +496,12 @@ template <typename Visit>
     each(pairsAmong(bytes + from, firstLows, firstHighs, secondLows, secondHighs) & (~uint32_t{0} << (at - from)), from);
     return;
   }
-  for (; at < places; ++at) {
-    const unsigned char a = bytes[at];
-    const unsigned char b = bytes[at + 1];
-    if (t.firstLows[a & 15] & t.firstHighs[a >> 4] & t.secondLows[b & 15] & t.secondHighs[b >> 4]) visit(at);
-  }
+  // A text shorter than a block (a line's piece between two dumps, a
+  // field's value) is read as one, copied after zeros: what a byte by
+  // byte reading costs it a byte costs it here once.
+  alignas(32) std::array<unsigned char, 64> block{};
+  std::memcpy(block.data(), bytes, places + 1);
+  each(pairsAmong(block.data(), firstLows, firstHighs, secondLows, secondHighs) & ((uint32_t{1} << places) - 1), 0);
 }
 #endif
 
@@ -724,6 +727,7 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
   using namespace ends;
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
+    wide_ = internal::hasWide();
     // The pairs an ellipsis begins with: three dots, "…", JSON's "\u2026".
     for (const std::array<unsigned char, 2> pair : {std::array<unsigned char, 2>{'.', '.'}, {0xe2, 0x80}, {'\\', 'u'},
                                                     {'\\', 'U'}}) {
@@ -734,6 +738,7 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
     if (value.size() < SecretRegistry::kCutBytes) continue;
     const auto index = static_cast<uint32_t>(values_.size());
     values_.push_back(value);
+    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
     const std::vector<unsigned> quotings = quotingsOf(value);
     plain_.push_back(quotings.size() == 1);
     const Halves halves = halvesOf(value);
@@ -900,7 +905,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
 
 void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
   using namespace ends;
-  if (values_.empty() || text.size() < SecretRegistry::kCutBytes) return;
+  if (text.size() < shortest_) return;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t places = text.size() - kKeyBytes + 1;
   // The pieces whose halves' keys stand at a place: every key, or those at
@@ -933,7 +938,7 @@ void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
     if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, runs);
   };
 #if defined(__x86_64__)
-  if (pairs_.size() <= kFewPairs && internal::hasWide()) {
+  if (pairs_.size() <= kFewPairs && wide_) {
     // Every place whose pair begins a key of a half at offset 0, or an
     // ellipsis. The tables hold a few pairs in each of their bits: a place
     // they find is asked of the pairs themselves.

@@ -120,6 +120,10 @@ struct HeldForms::Ends {
   Keys ends_;
   // The longest value held by its first and last bytes.
   size_t longest_ = 0;
+  // The fewest bytes of a text that a piece hidden may take: a piece, or
+  // two around an ellipsis, of kCutBytes and half its value at least, each
+  // byte of it a byte of the text at least.
+  size_t shortest_ = SIZE_MAX;
   // The pairs of bytes the keys of the halves at offset 0 begin with, a bit
   // each; and, where they are few (a token and the values of a request),
   // those pairs and those an ellipsis begins with by the halves of their
@@ -130,6 +134,8 @@ struct HeldForms::Ends {
   std::vector<std::array<unsigned char, 2>> pairs_;
   static constexpr size_t kFewPairs = 64;
   PairTables pairTables_;
+  // Whether the processor looks bytes up 32 at once (asked once).
+  bool wide_ = false;
 };
 
 namespace internal {

@@ -457,7 +457,7 @@ InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
   return readEachPlace(text, from, to, [](std::string_view t, size_t i) { return decodeAt(t, i); });
 }
 
-bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at) {
+bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at, size_t& end) {
   size_t count = 0;
   bool begins = false;
   unsigned char last = 0;
@@ -469,13 +469,8 @@ bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t 
     ++count;
   };
   const char c = text[at];
-  if (c == ':') {
-    colonListAt(text, at, add);
-  } else if (c == '[') {
-    decimalListAt(text, at, add);
-  } else {
-    hexPrefixedListAt(text, at, add);
-  }
+  end = c == ':' ? colonListAt(text, at, add) : c == '[' ? decimalListAt(text, at, add) : hexPrefixedListAt(text, at, add);
+  end = std::max(end, at + 1);
   return begins && count >= kFewestListed;
 }
 

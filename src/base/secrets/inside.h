@@ -62,8 +62,9 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
 
 // Whether the list of bytes whose ":", "x" of "0x" or "[" stands at
 // text[at] (see textsInside) holds as many bytes as a value, two in a row
-// of which begin a form of m.
-bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at);
+// of which begin a form of m; end is where the list ends (past at), before
+// which no other list begins.
+bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at, size_t& end);
 
 // Adds to runs the places in the outer text of the runs found in inner.
 void addOuterRuns(const InnerText& inner, const SecretRuns& found, SecretRuns& runs);

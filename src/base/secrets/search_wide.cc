@@ -1,5 +1,6 @@
 #include "base/secrets/search_wide.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "base/secrets/escapes.h"
@@ -121,6 +122,47 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
   return false;
 }
 
+// The bytes of a block that stand in a run of ones of a length or more
+// (2 to 32), or in the run that ends the block and may go on after it; a
+// bit each, the block's after the block before's. A run that began before
+// the block before fills it, and is seen as long.
+class LongRuns {
+ public:
+  explicit LongRuns(size_t length) : shifts_(kSteps[std::clamp<size_t>(length, 1, 32)]) {}
+
+  uint32_t Of(uint32_t in, uint32_t before) const {
+    const uint64_t both = uint64_t{in} << 32 | before;
+    uint64_t starts = both;
+#pragma GCC unroll 5
+    for (const uint8_t shift : shifts_) starts &= starts >> shift;
+    // A run's first start is its first byte: adding it to the run's ones
+    // carries through them all.
+    const uint64_t first = starts & ~(starts << 1);
+    const uint64_t runs = ((both + first) ^ both) & both;
+    const auto ending = static_cast<unsigned>(std::countl_one(in));
+    const uint32_t last = ending == 0 ? 0 : ~uint32_t{0} << (32 - ending);
+    return static_cast<uint32_t>(runs >> 32) | last;
+  }
+
+ private:
+  // For each length, the steps of runsOf (search_blocks.cc) that find
+  // where its runs begin, a step not taken a shift of 0.
+  using Steps = std::array<uint8_t, 5>;
+  static constexpr std::array<Steps, 33> kSteps = [] {
+    std::array<Steps, 33> all{};
+    for (size_t length = 1; length <= 32; ++length) {
+      size_t have = 1;
+      for (size_t k = 0; k + 1 < all[length].size() && 2 * (size_t{1} << k) < length; ++k) {
+        all[length][k] = static_cast<uint8_t>(size_t{1} << k);
+        have = 2 * (size_t{1} << k);
+      }
+      all[length].back() = static_cast<uint8_t>(length - have);
+    }
+    return all;
+  }();
+  const Steps& shifts_;
+};
+
 // Where in text a form may be found first, read 32 bytes at a time: the
 // first 32 bytes that hold an escape or a line break (but those the text
 // ends with), or two bytes in a row (four, where the forms are as long)
@@ -128,7 +170,10 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
 // of hex digits (across blanks and tabs) give in a row that do; npos where
 // none do. Before there the stream of the text is its bytes and no form
 // begins in it: a form found begins at most a few bytes before (its first
-// pair taken by the characters or digits before, see kFormsBefore). Part
+// pair taken by the characters or digits before, see kFormsBefore). The
+// search reads the bytes of a run of base64 characters, or of hex digits
+// and blanks, only where it is long enough to hold a form (base64Run,
+// hexRun): those of shorter runs are not asked for. Part
 // of the "wide" reading (bench/README.md: what it saves is measured on the
 // CLI's stderr line by line, bench/held_secrets_cli.sh).
 // With inside, where a list of bytes (inside.h) first gives two bytes in a
@@ -155,45 +200,63 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
   alignas(32) std::array<unsigned char, 64> hexValues{};
   uint32_t base64Before = 0;
   uint32_t hexBefore = 0;
+  uint32_t hexBlanksBefore = 0;
+  const LongRuns base64Runs(std::min<size_t>(m.base64Run, 32));
+  const LongRuns hexRuns(std::min<size_t>(m.hexRun, 32));
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
   bool askLists = inside != nullptr;
+  size_t listEnd = 0;
   // By a byte's high half, the "[" or the "x" it may be, else a byte of
   // another high half.
   alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0, 0, 0, 0, '[', 0, 'x',
                                                                           0,    0, 0, 0, 0, 0,   0, 0};
   const __m256i listBytes = wideTableOf(kListBytes);
-  static_assert(kEscapeIntroducers == std::array<unsigned char, 4>{'%', '&', '\'', '\\'},
-                "the bytes that begin an escape are compared one by one here");
+  static_assert([] {
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      const int marks = kMarkLows[b & 15] & kMarkHighs[b >> 4];
+      const bool escape = std::find(kEscapeIntroducers.begin(), kEscapeIntroducers.end(), b) != kEscapeIntroducers.end();
+      if (((marks & (kEscapeMark | kBackslashMark)) != 0) != escape || ((marks & kBreakMark) != 0) != (b == '\n' || b == '\r') ||
+          ((marks & (kBlankMark | kTabMark)) != 0) != (b == ' ' || b == '\t')) {
+        return false;
+      }
+    }
+    return true;
+  }());
   for (size_t p = 0; p < size; p += 32) {
     const __m256i x = load32(bytes, p, size);
-    const __m256i escapes = _mm256_or_si256(_mm256_or_si256(is(x, '%'), is(x, '\\')),
-                                            _mm256_or_si256(is(x, '&'), is(x, '\'')));
-    if (_mm256_movemask_epi8(escapes) != 0) return p;
-    // The line breaks a text ends with are left out, and read as a blank
-    // only after a byte that begins a form, which asks for the pair of it
-    // and a line break below.
-    auto breaks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(is(x, '\n'), is(x, '\r'))));
-    if (body < p + 32) breaks &= body > p ? (uint32_t{1} << (body - p)) - 1 : 0;
-    if (breaks != 0) return p;
     const __m256i low = _mm256_and_si256(x, nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    const __m256i marks = _mm256_and_si256(_mm256_shuffle_epi8(wideLoad(kMarkLows), low),
+                                           _mm256_shuffle_epi8(wideLoad(kMarkHighs), high));
+    // The line breaks a text ends with are left out, and read as a blank
+    // only after a byte that begins a form, which asks for the pair of it
+    // and a line break below; no escape stands among them.
+    uint32_t stopsHere = ~outside(marks, wideLoad(kEscapesAndBreaks));
+    if (body < p + 32) stopsHere &= body > p ? (uint32_t{1} << (body - p)) - 1 : 0;
+    if (stopsHere != 0) return p;
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
-    const uint32_t base64 = ~outside(classes, _mm256_set1_epi8(kBase64Classes));
-    const uint32_t hex = ~outside(classes, _mm256_set1_epi8(kHexClasses));
+    const uint32_t base64 = ~outside(classes, wideLoad(kBase64ClassBits));
+    const uint32_t hex = ~outside(classes, wideLoad(kHexClassBits));
     if (askLists) {
       // A ":" of three, 3 bytes apart; a "[" before a digit; an "x" before
       // two hex digits and a byte that is no letter nor digit (the "x" of
       // "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each high
       // half may be of the last two, compared at once.
+      // Of those two, an "x" has the bit 0x20 and a "[" not. A list read
+      // is passed over whole.
       const auto colons = static_cast<uint32_t>(_mm256_movemask_epi8(classes));
       const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high))));
-      uint32_t lists = (colons & colons >> 3 & colons >> 6) | (rare & (hex >> 1 | 1u << 31));
+      uint32_t lists = colons & colons >> 3 & colons >> 6;
+      if (rare != 0) {
+        const auto small = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(x, 2)));
+        lists |= (rare & ~small & (hex >> 1 | 1u << 31)) | (rare & small & hex >> 1 & hex >> 2 & ~(base64 >> 3));
+      }
       for (; lists != 0; lists &= lists - 1) {
-        const auto k = static_cast<unsigned>(std::countr_zero(lists));
-        const size_t at = p + k;
-        if (at >= size || (bytes[at] == 'x' && ((hex >> 2 & ~(base64 >> 3)) >> k & 1) == 0)) continue;
-        if (listBeginsForm(m, text, at)) {
+        const size_t at = p + static_cast<size_t>(std::countr_zero(lists));
+        if (at >= size || at < listEnd) continue;
+        if (listBeginsForm(m, text, at, listEnd)) {
           *inside = at;
           askLists = false;
           break;
@@ -212,13 +275,18 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
         return p;
       }
     }
-    // The base64: three characters in a row.
-    __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
-    value = _mm256_blendv_epi8(value, _mm256_set1_epi8(62), _mm256_or_si256(is(x, '+'), is(x, '-')));
-    value = _mm256_blendv_epi8(value, _mm256_set1_epi8(63), is(x, '_'));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(base64Values.data() + 32),
-                       _mm256_and_si256(value, _mm256_set1_epi8(0x3f)));
-    const uint32_t triples = base64 & (base64 << 1 | base64Before >> 31) & (base64 << 2 | base64Before >> 30);
+    // The base64: three characters in a row, their values worked out
+    // where some are asked for (the two before the block's too).
+    uint32_t triples = base64 & (base64 << 1 | base64Before >> 31) & (base64 << 2 | base64Before >> 30);
+    if (triples != 0) triples &= base64Runs.Of(base64, base64Before);
+    if (triples != 0) {
+      __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
+      value = _mm256_blendv_epi8(value, _mm256_set1_epi8(62), _mm256_or_si256(is(x, '+'), is(x, '-')));
+      value = _mm256_blendv_epi8(value, _mm256_set1_epi8(63), is(x, '_'));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(base64Values.data() + 32),
+                         _mm256_and_si256(value, _mm256_set1_epi8(0x3f)));
+      for (size_t k = 1; k <= 2 && k <= p; ++k) base64Values[32 - k] = m.base64Values[bytes[p - k]] & 0x3f;
+    }
     for (uint32_t lanes = triples; lanes != 0;) {
       const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
       const unsigned char* const at = base64Values.data() + 32 + k;
@@ -230,17 +298,28 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
       }
       lanes &= ~(uint32_t{0xff} << k);
     }
-    base64Values[30] = base64Values[62];
-    base64Values[31] = base64Values[63];
     base64Before = base64;
     // The hex: four digits in a row, and those across blanks.
-    const __m256i digit = _mm256_blendv_epi8(_mm256_sub_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)),
-                                                             _mm256_set1_epi8('a' - 10)),
-                                             _mm256_sub_epi8(x, _mm256_set1_epi8('0')),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), x));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(hexValues.data() + 32), _mm256_and_si256(digit, nibble));
-    const uint32_t quads = hex & (hex << 1 | hexBefore >> 31) & (hex << 2 | hexBefore >> 30) &
-                           (hex << 3 | hexBefore >> 29);
+    const uint32_t blanks = ~outside(marks, wideLoad(kBlankMarks));
+    const uint32_t hexBlanks = hex | blanks;
+    uint32_t quads = hex & (hex << 1 | hexBefore >> 31) & (hex << 2 | hexBefore >> 30) & (hex << 3 | hexBefore >> 29);
+    // Blanks after a digit and before a digit or more blanks (the next
+    // bytes, after the last of the 32, are not known here).
+    uint32_t spans = blanks & (hex << 1 | hexBefore >> 31) & ((hex | blanks) >> 1 | 1u << 31);
+    if ((quads | spans) != 0) {
+      const uint32_t inLong = hexRuns.Of(hexBlanks, hexBlanksBefore);
+      quads &= inLong;
+      spans &= inLong;
+    }
+    hexBlanksBefore = hexBlanks;
+    if (quads != 0) {
+      const __m256i digit = _mm256_blendv_epi8(_mm256_sub_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)),
+                                                               _mm256_set1_epi8('a' - 10)),
+                                               _mm256_sub_epi8(x, _mm256_set1_epi8('0')),
+                                               _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), x));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(hexValues.data() + 32), _mm256_and_si256(digit, nibble));
+      for (size_t k = 1; k <= 3 && k <= p; ++k) hexValues[32 - k] = static_cast<unsigned char>(hexValue(bytes[p - k]) & 15);
+    }
     for (uint32_t lanes = quads; lanes != 0;) {
       const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
       const unsigned char* const at = hexValues.data() + 32 + k;
@@ -250,16 +329,9 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
       if (bitsOf(pairWords, bits) & (quads >> k) & 0xff) return p;
       lanes &= ~(uint32_t{0xff} << k);
     }
-    const uint32_t blanks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(is(x, ' '), is(x, '\t'))));
-    // Blanks after a digit and before a digit or more blanks (the next
-    // bytes, after the last of the 32, are not known here).
-    const uint32_t spans = blanks & (hex << 1 | hexBefore >> 31) & ((hex | blanks) >> 1 | 1u << 31);
     for (uint32_t asking = spans; asking != 0; asking &= asking - 1) {
       if (hexAcrossBlanks(m, bytes, size, p + static_cast<size_t>(std::countr_zero(asking)))) return p;
     }
-    hexValues[29] = hexValues[61];
-    hexValues[30] = hexValues[62];
-    hexValues[31] = hexValues[63];
     hexBefore = hex;
   }
   return std::string_view::npos;

@@ -84,6 +84,30 @@ alignas(32) inline constexpr WideTable kClassLows = wideTable({
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
 }
 
+// A register whose every byte is c, to compare classes with.
+constexpr WideTable wideAll(signed char c) {
+  WideTable t{};
+  t.fill(c);
+  return t;
+}
+alignas(32) inline constexpr WideTable kBase64ClassBits = wideAll(kBase64Classes);
+alignas(32) inline constexpr WideTable kHexClassBits = wideAll(kHexClasses);
+
+// The marks of a byte, the bits the tables of its halves share: the bytes
+// that begin an escape (those of kEscapeIntroducers: "%", "&", "'", a
+// backslash), the line breaks, and the blanks and tabs.
+inline constexpr signed char kEscapeMark = 1;
+inline constexpr signed char kBackslashMark = 2;
+inline constexpr signed char kBreakMark = 4;
+inline constexpr signed char kBlankMark = 8;
+inline constexpr signed char kTabMark = 16;
+alignas(32) inline constexpr WideTable kMarkHighs =
+    wideTable({kBreakMark | kTabMark, 0, kEscapeMark | kBlankMark, 0, 0, kBackslashMark, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+alignas(32) inline constexpr WideTable kMarkLows = wideTable({kBlankMark, 0, 0, 0, 0, kEscapeMark, kEscapeMark, kEscapeMark,
+                                                              0, kTabMark, kBreakMark, 0, kBackslashMark, kBreakMark, 0, 0});
+alignas(32) inline constexpr WideTable kEscapesAndBreaks = wideAll(kEscapeMark | kBackslashMark | kBreakMark);
+alignas(32) inline constexpr WideTable kBlankMarks = wideAll(kBlankMark | kTabMark);
+
 // What a base64 character's value is less than the byte, by its high half:
 // exact for the letters, the digits and the slash; the rest are compared.
 alignas(32) inline constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0});
