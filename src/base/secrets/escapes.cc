@@ -521,8 +521,11 @@ namespace {
 // introducer.
 std::optional<Decoded> shapedAt(std::string_view text, size_t i, unsigned char introducer, bool escapedBreaks,
                                 bool references) {
-  // A line break escaped inside a backslash escape would be another one.
-  const bool breaks = introducer != '\\' && escapedBreaks;
+  // A line break escaped inside a backslash escape would be another one;
+  // one escaped between two quotes is the value's own (a carriage return
+  // between quotes, in a JSON text), which reading the quotes as one
+  // doubled quote would take away.
+  const bool breaks = introducer == '%' && escapedBreaks;
   const size_t at = pastBreaksFrom(text, i + 1, breaks);
   if (at >= text.size()) return std::nullopt;
   const unsigned char c = byteAt(text, at);

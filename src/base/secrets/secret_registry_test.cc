@@ -989,7 +989,10 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
                                 "docker run \\\nnode app SECRETQ89x",
                                 // A backslash on each side of a line break, which the stream
                                 // reads as one escape.
-                                "dir\\ \\\n\\share SECRETQ88x"};
+                                "dir\\ \\\n\\share SECRETQ88x",
+                                // Carriage returns between quotes, which escaped are no
+                                // doubled quote an echo wrapped.
+                                "it'\r''\r'is SECRETQ87x"};
   struct Place {
     std::string_view before;
     std::string_view after;
