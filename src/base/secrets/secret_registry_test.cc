@@ -7,6 +7,7 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <atomic>
@@ -1380,6 +1381,25 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   const std::string& text = texts[277];
   EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// A held value need not be UTF-8 (a secret's bytes): where its bytes are
+// runs of continuation bytes, or a first byte without the bytes it needs,
+// holding it and reading a text for it cut short take whole characters
+// where there are some and single bytes elsewhere.
+TEST(SecretRegistry, HoldsValuesThatAreNoUTF8ForTheirPiecesCutShort) {
+  const std::string shapes[] = {"\xd2\x99\xac\xba\xbc\xad\xba\xab" "FOUR%4", "2\t" + std::string(70, '\x8c') + "d10x a%",
+                                std::string(13, '\x80'), "\xf0\x9f" + std::string(20, 'k') + "\xe2",
+                                "ab\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"};
+  for (const std::string& value : shapes) {
+    SecretRegistry registry;
+    registry.Add(value);
+    EXPECT_EQ(registry.Hide("got " + value + " back"), "got **HIDDEN** back") << testing::PrintToString(value);
+    const std::string head = value.substr(0, value.size() - 1);
+    if (head.size() >= SecretRegistry::kCutBytes && std::isalnum(static_cast<unsigned char>(head.back()))) {
+      EXPECT_EQ(registry.Hide("echo " + head + "... end"), "echo **HIDDEN**... end") << testing::PrintToString(value);
+    }
+  }
 }
 
 // A password or a PIN the user sent is too short for the forms: it is held
