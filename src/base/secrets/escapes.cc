@@ -640,7 +640,11 @@ Decoded yamlEscapeAt(std::string_view text, size_t at) {
   }
   if (!folded) return decodeAt(text, at);
   Decoded d = decodeAt(std::string_view(letters.data(), count), 0);
-  if (!d.escaped) return decodeAt(text, at);
+  // Where the letters so read make no escape, YAML reads the sign as
+  // itself, though the stream read a fold's backslash as a letter of one
+  // ("%", an escaped carriage return, and a fold before "td1", which the
+  // stream reads as "%d1" with an escaped tab inside).
+  if (!d.escaped) return Decoded{{byteAt(text, at)}, 1, false, at + 1};
   d.end = ends[d.end - 1];
   return d;
 }

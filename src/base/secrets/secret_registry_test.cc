@@ -1034,6 +1034,31 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
   }
 }
 
+// A value's own percent sign beside YAML's folds: before the escape of a
+// carriage return and a fold, which the stream could read with the "td1"
+// after them as "%d1" with white space inside, and before a line break an
+// echo wrapped inside the escape of a NUL after it, which YAML alone would
+// read as "%a0": the dump is hidden whole, alone and in a JSON text.
+TEST(SecretRegistry, HidesYAMLsFoldsBesideAValuesOwnPercentSign) {
+  struct Case {
+    std::string value;
+    std::string dumped;
+  };
+  const Case cases[] = {
+      {"u3\\u00ef%%\rtd1e4", "u3\\\\u00ef%%\\r\\\n  td1e4"},
+      {std::string("2222\0\xdf\x7fP\x1c%a\0\0" "222222222221", 25),
+       "2222\\0\\\n  \\xDF\\x7F\\\n  P\\x1C\\\n  %a\\\r\n  0\\0\\\n  222222222221"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.dumped), "**HIDDEN**") << c.dumped;
+    EXPECT_EQ(registry.Hide(R"({"message":"bad value \")" + c.dumped + R"(\""})"),
+              R"({"message":"bad value \"**HIDDEN**\""})")
+        << c.dumped;
+  }
+}
+
 // Lists of a value's bytes as dumps and languages print them.
 std::string listOf(std::string_view bytes, std::string_view style) {
   std::string out;
