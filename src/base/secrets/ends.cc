@@ -327,13 +327,26 @@ bool cutPiece(std::string_view text, size_t from, std::string_view value, unsign
   return false;
 }
 
-// The first byte of the character value[at] is in, and the end of it.
+// How many bytes a character that begins with c has, by its first byte.
+size_t lengthAfter(unsigned char c) { return c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1; }
+
+// The first byte of the character value[at] is in, and the end of it. A
+// value need not be UTF-8: a byte that no first byte before it reaches (a
+// run of continuation bytes) is a character of its own, so that neither
+// walks further than a character's four bytes.
 size_t startOf(std::string_view value, size_t at) {
-  while (at > 0 && isContinuation(byteAt(value, at))) --at;
+  if (at >= value.size()) return at;
+  for (size_t back = 0; back < 4 && back <= at; ++back) {
+    const unsigned char c = byteAt(value, at - back);
+    if (!isContinuation(c)) return lengthAfter(c) > back ? at - back : at;
+  }
   return at;
 }
 size_t endOf(std::string_view value, size_t at) {
-  while (at < value.size() && isContinuation(byteAt(value, at))) ++at;
+  const size_t start = startOf(value, at);
+  if (start == at) return at;
+  const size_t most = std::min(value.size(), start + lengthAfter(byteAt(value, start)));
+  while (at < most && isContinuation(byteAt(value, at))) ++at;
   return at;
 }
 
@@ -391,7 +404,8 @@ size_t keyPlaceIn(std::string_view value, size_t from, size_t to, size_t near, C
     if (!crowded(best)) return best;
     scores[best - from] = -1;
   }
-  return startOf(value, center);
+  const size_t start = startOf(value, center);
+  return start >= from ? start : center;
 }
 
 // The lengths of text in each of the quotings of value, each once.
@@ -752,13 +766,15 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
     // differ. The keys of a half are its keys at kStride places from there,
     // away from the value's end.
     const auto crowded = [&](size_t at) { return halves_.Crowded(keyAt(value.data() + at)); };
-    // A value of kCutBytes is never cut short alone: it has no halves.
-    const bool keyed = halves.firstEnd < value.size();
+    // A value of kCutBytes is never cut short alone: it has no halves; nor
+    // one whose last half has no room for a key between whole characters.
+    const size_t lastFirstPlace = endOf(value, halves.lastBegin + kStride - 1);
+    const size_t lastLastPlace = startOf(value, value.size() - kKeyBytes);
+    const bool keyed = halves.firstEnd < value.size() && lastFirstPlace <= lastLastPlace;
     const size_t firstKey =
         keyed ? keyPlaceIn(value, 0, startOf(value, halves.firstEnd - kKeyedBytes), halves.firstEnd, crowded) : 0;
-    const size_t lastKey = keyed ? keyPlaceIn(value, endOf(value, halves.lastBegin + kStride - 1),
-                                              startOf(value, value.size() - kKeyBytes), halves.lastBegin, crowded)
-                                 : kStride;
+    const size_t lastKey =
+        keyed ? keyPlaceIn(value, lastFirstPlace, lastLastPlace, halves.lastBegin, crowded) : kStride;
     keyPlaces_.push_back({static_cast<uint32_t>(firstKey), static_cast<uint32_t>(lastKey)});
     const size_t lastFrom = startOf(value, lastKey - (kStride - 1));
     for (const unsigned quoting : quotings) {

@@ -521,8 +521,11 @@ namespace {
 // introducer.
 std::optional<Decoded> shapedAt(std::string_view text, size_t i, unsigned char introducer, bool escapedBreaks,
                                 bool references) {
-  // A line break escaped inside a backslash escape would be another one.
-  const bool breaks = introducer != '\\' && escapedBreaks;
+  // A line break escaped inside a backslash escape would be another one;
+  // one escaped between two quotes is the value's own (a carriage return
+  // between quotes, in a JSON text), which reading the quotes as one
+  // doubled quote would take away.
+  const bool breaks = introducer == '%' && escapedBreaks;
   const size_t at = pastBreaksFrom(text, i + 1, breaks);
   if (at >= text.size()) return std::nullopt;
   const unsigned char c = byteAt(text, at);
@@ -637,7 +640,11 @@ Decoded yamlEscapeAt(std::string_view text, size_t at) {
   }
   if (!folded) return decodeAt(text, at);
   Decoded d = decodeAt(std::string_view(letters.data(), count), 0);
-  if (!d.escaped) return decodeAt(text, at);
+  // Where the letters so read make no escape, YAML reads the sign as
+  // itself, though the stream read a fold's backslash as a letter of one
+  // ("%", an escaped carriage return, and a fold before "td1", which the
+  // stream reads as "%d1" with an escaped tab inside).
+  if (!d.escaped) return Decoded{{byteAt(text, at)}, 1, false, at + 1};
   d.end = ends[d.end - 1];
   return d;
 }

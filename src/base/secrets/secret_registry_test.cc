@@ -7,6 +7,7 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <atomic>
@@ -989,7 +990,10 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
                                 "docker run \\\nnode app SECRETQ89x",
                                 // A backslash on each side of a line break, which the stream
                                 // reads as one escape.
-                                "dir\\ \\\n\\share SECRETQ88x"};
+                                "dir\\ \\\n\\share SECRETQ88x",
+                                // Carriage returns between quotes, which escaped are no
+                                // doubled quote an echo wrapped.
+                                "it'\r''\r'is SECRETQ87x"};
   struct Place {
     std::string_view before;
     std::string_view after;
@@ -1027,6 +1031,31 @@ TEST(SecretRegistry, FindsEveryFormOfValuesOfEveryScriptAndEachFoldOfThem) {
       }
     }
     EXPECT_GE(gaps, 3u) << value;
+  }
+}
+
+// A value's own percent sign beside YAML's folds: before the escape of a
+// carriage return and a fold, which the stream could read with the "td1"
+// after them as "%d1" with white space inside, and before a line break an
+// echo wrapped inside the escape of a NUL after it, which YAML alone would
+// read as "%a0": the dump is hidden whole, alone and in a JSON text.
+TEST(SecretRegistry, HidesYAMLsFoldsBesideAValuesOwnPercentSign) {
+  struct Case {
+    std::string value;
+    std::string dumped;
+  };
+  const Case cases[] = {
+      {"u3\\u00ef%%\rtd1e4", "u3\\\\u00ef%%\\r\\\n  td1e4"},
+      {std::string("2222\0\xdf\x7fP\x1c%a\0\0" "222222222221", 25),
+       "2222\\0\\\n  \\xDF\\x7F\\\n  P\\x1C\\\n  %a\\\r\n  0\\0\\\n  222222222221"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.dumped), "**HIDDEN**") << c.dumped;
+    EXPECT_EQ(registry.Hide(R"({"message":"bad value \")" + c.dumped + R"(\""})"),
+              R"({"message":"bad value \"**HIDDEN**\""})")
+        << c.dumped;
   }
 }
 
@@ -1377,6 +1406,25 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   const std::string& text = texts[277];
   EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// A held value need not be UTF-8 (a secret's bytes): where its bytes are
+// runs of continuation bytes, or a first byte without the bytes it needs,
+// holding it and reading a text for it cut short take whole characters
+// where there are some and single bytes elsewhere.
+TEST(SecretRegistry, HoldsValuesThatAreNoUTF8ForTheirPiecesCutShort) {
+  const std::string shapes[] = {"\xd2\x99\xac\xba\xbc\xad\xba\xab" "FOUR%4", "2\t" + std::string(70, '\x8c') + "d10x a%",
+                                std::string(13, '\x80'), "\xf0\x9f" + std::string(20, 'k') + "\xe2",
+                                "ab\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"};
+  for (const std::string& value : shapes) {
+    SecretRegistry registry;
+    registry.Add(value);
+    EXPECT_EQ(registry.Hide("got " + value + " back"), "got **HIDDEN** back") << testing::PrintToString(value);
+    const std::string head = value.substr(0, value.size() - 1);
+    if (head.size() >= SecretRegistry::kCutBytes && std::isalnum(static_cast<unsigned char>(head.back()))) {
+      EXPECT_EQ(registry.Hide("echo " + head + "... end"), "echo **HIDDEN**... end") << testing::PrintToString(value);
+    }
+  }
 }
 
 // A password or a PIN the user sent is too short for the forms: it is held

@@ -197,7 +197,11 @@ class StreamReadings {
 
   // The fork forks_[index] reads what stands at its place: a fold as
   // YAML reads it, and a fork of its own as the stream reads it; else
-  // what YAML reads.
+  // what YAML reads, and where YAML reads a percent escape or a reference
+  // across a fold that the stream reads otherwise (the stream's "%" and
+  // "a" before a fold inside the escape "\0" after them, which YAML reads
+  // as "%a0"), a fork of its own reads it as the stream does, as the
+  // stream's reading does beside its first fork (FoldedEscape).
   void stepFork(size_t index) {
     Reading& fork = forks_[index];
     const size_t at = fork.at;
@@ -210,7 +214,15 @@ class StreamReadings {
       fork.at = at + fold;
       return;
     }
-    read(fork, yamlDecodedAt(text_, at, true));
+    const Decoded yaml = yamlDecodedAt(text_, at, true);
+    if (const unsigned char c = byteAt(text_, at); (c == '%' || c == '&') && live_ < kMostForks) {
+      if (const Decoded streamRead = decodeAt(text_, at); streamRead.end != yaml.end) {
+        Reading& other = newFork();
+        forkOf(other, fork, at, fork.from);
+        read(other, streamRead);
+      }
+    }
+    read(fork, yaml);
   }
   void read(Reading& reading, const Decoded& d) {
     for (size_t k = 0; k < d.count; ++k) {

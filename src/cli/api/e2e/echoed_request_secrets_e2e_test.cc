@@ -136,6 +136,23 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
   EXPECT_FALSE(contains(r.err, "**HIDDEN**")) << r.err;
 }
 
+// Secret bytes need not be UTF-8: a payload of runs of continuation bytes
+// (which a search for its pieces cut short reads as single bytes) is held,
+// and the server's echo of it, whole and cut short, is hidden; the command
+// ends with the server's refusal.
+TEST_F(EchoedRequestSecretsE2E, BytesThatAreNoUTF8AreHeld) {
+  const std::string bytes = "\xd2\x99\xac\xba\xbc\xad\xba\xab" "FOUR44";
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> args = {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+                                         R"([{"key": "K", "binaryValue": ")" + base64(bytes) + R"("}])"};
+  for (const std::string& echo : {bytes, bytes.substr(0, 13) + "..."}) {
+    auto r = runRefusedEchoing(method, echo, args);
+    ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    expectHidden(r, {bytes.substr(0, 13)}, ::testing::PrintToString(echo));
+  }
+}
+
 // A server quotes a value inside a JSON text or a quoted string escaped,
 // in an HTML page by the names of its characters (one without its
 // semicolon, as HTML reads the Latin-1 names), wrapped at its blanks,
