@@ -12,6 +12,7 @@
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/anchor_gate.h"
+#include "base/secrets/beside.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
@@ -125,13 +126,15 @@ class Channel {
   // The same where the channel reads the bytes an encoded text gives,
   // whose stream holds no escape of the text: what is left of a value after
   // such an escape (kAfterEscape) is found alone there, as in any text
-  // its base64 or hex gives.
+  // its base64 or hex gives, where it is as long as a form: a byte or two
+  // left of a value (the "4" of "ab4" after an escape "\xab") stand in
+  // such bytes by chance.
   [[gnu::noinline]] void decodedApart(const PatternMatcher& forms, SecretRuns& runs, size_t end) {
     size_t found = 0;
     forms.ForEachApart(state_, [&](size_t length, size_t index) {
       if (length > found && patterns_ != nullptr && patterns_->KindOf(index) == kAfterEscape) found = length;
     });
-    if (found > 0) runs.emplace_back(beginOf(read_ - found), end);
+    if (found >= kMinForm) runs.emplace_back(beginOf(read_ - found), end);
   }
   // An automaton of anchors (growing) holds the prefixes of thousands of
   // them, so that the bytes of a text of words end with one nearly

@@ -449,12 +449,19 @@ InnerText readEachPlace(std::string_view text, size_t from, size_t to, Decode de
 
 }  // namespace
 
+// A level leaves a doubled quote as it stands: the search of the text
+// inside reads it, as it reads one in the text around (the "'''" of a
+// value's quotes in a JSON text inside another would else be read as one
+// quote twice over).
 InnerText readYamlLevel(std::string_view text, size_t from, size_t to) {
-  return readEachPlace(text, from, to, [](std::string_view t, size_t i) { return yamlDecodedAt(t, i); });
+  return readEachPlace(text, from, to, [](std::string_view t, size_t i) {
+    return t[i] == '\'' ? Decoded{{byteAt(t, i)}, 1, false, i + 1} : yamlDecodedAt(t, i);
+  });
 }
 
 InnerText readOneLevel(std::string_view text, size_t from, size_t to) {
-  return readEachPlace(text, from, to, [](std::string_view t, size_t i) { return decodeAt(t, i); });
+  return readEachPlace(text, from, to,
+                       [](std::string_view t, size_t i) { return decodeAt(t, i, kAllEscapes & ~kDoubledQuotes); });
 }
 
 bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at, size_t& end) {

@@ -1137,7 +1137,10 @@ TEST(SecretRegistry, FindsEachReadingInsideEveryOther) {
                                 "first line\nsecond line here",
                                 "say \"hello\" it's 'me'",
                                 "R&D-secret-2024 <x>",
-                                "tvx1.a0Af+H/k9=Zq+Wv/3x=="};
+                                "tvx1.a0Af+H/k9=Zq+Wv/3x==",
+                                // A run of three quotes, which a reading of doubled quotes
+                                // reads as two.
+                                "\x13'''1''' and 2222 more"};
   size_t texts = 0;
   for (const std::string& value : values) {
     SecretRegistry registry;
@@ -1276,6 +1279,12 @@ TEST(SecretRegistry, HidesWhatAnEscapeLeavesOfAValueOnlyAfterTheEscape) {
       {"inside JSON", R"({"m":"\\the cat sat on the mat"})", R"({"m":"\\**HIDDEN**"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  // What an escape leaves of a value may be a byte or two ("4" and "b4" of
+  // a value whose stream is "ab4"): the bytes a text's base64 gives hold
+  // those by chance ("xyzb4pq"), and nothing of them is hidden.
+  SecretRegistry few;
+  few.Add("ab4\\u000A\r");
+  EXPECT_EQ(few.Hide("token eHl6YjRwcQ== end"), "token eHl6YjRwcQ== end");
 }
 
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
