@@ -438,7 +438,8 @@ void FormsOf::AddFoldedStreams() {
   // reads of such a form but its white space (as the stream reads it, and
   // YAML where it is folded) is none of what it reads of the forms held,
   // the form is held as each reads it. A value's own line breaks are read
-  // by forms of their own (AddLoose).
+  // by forms of their own, with a mark for each (AddLoose), which are held
+  // so in turn.
   if (!escapeHoldsLayout(value_) ||
       std::any_of(value_.begin(), value_.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
     return;
@@ -489,6 +490,7 @@ void FormsOf::AddLoose() {
     of.AddCuts();
     of.AddEncoded();
     of.AddWrappedEscapes(nullptr);
+    of.AddFoldedStreams();
     of.loosenInto(forms_, spaced, static_cast<unsigned char>(mark));
     // Where an escape of the value holds its line break ("\\", a line
     // break, "\\"), the stream reads the two as one escape and no white
