@@ -679,6 +679,22 @@ std::string yamlStreamOf(std::string_view text) {
   return out;
 }
 
+std::string looseStreamOf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Layout layout;
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = decodeAt(text, i);
+    const size_t fold = yamlFoldAt(text, i);
+    const bool passed = fold != 0 && i + fold + 1 < text.size() && yamlBlankAt(text, i + fold) != 0;
+    for (size_t k = 0; k < d.count; ++k) {
+      if (!layout.LeavesOut(d, d.bytes[k]) && !passed) out += static_cast<char>(d.bytes[k]);
+    }
+    i = d.end;
+  }
+  return out;
+}
+
 std::string withoutLayout(std::string_view text) {
   std::string out;
   out.reserve(text.size());

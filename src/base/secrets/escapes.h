@@ -440,6 +440,12 @@ std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool
 // left out too.
 std::string yamlStreamOf(std::string_view text);
 
+// text as the stream's loose reading reads it: where a backslash ends a
+// line before YAML's escaped blank (PyYAML's fold), that reading reads the
+// fold as YAML does, nothing, and passes over the byte the stream reads
+// there (StreamReadings::Fold); elsewhere as the stream.
+std::string looseStreamOf(std::string_view text);
+
 // text without the line breaks and indentation the stream leaves out, its
 // escapes as they stand: where an echo quoted a value, the stream reads
 // this.

@@ -194,8 +194,9 @@ class FormsOf {
   void AddLoose();
   // The forms held since first_ as the loose reading holds them, into
   // into; spaced where the value has white space, a byte mark white space
-  // too (-1 for none).
-  void loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) const;
+  // too (-1 for none). alone, where not empty, is a form of the value's
+  // that the loose reading alone reads, loosened beside them.
+  void loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark, std::string_view alone = {}) const;
 
   // Whether the value must be found as it stands too (see addForms).
   bool AsItStands() const { return asItStands_ && whole_.size() >= kMinForm; }
@@ -438,7 +439,8 @@ void FormsOf::AddFoldedStreams() {
   // reads of such a form but its white space (as the stream reads it, and
   // YAML where it is folded) is none of what it reads of the forms held,
   // the form is held as each reads it. A value's own line breaks are read
-  // by forms of their own (AddLoose).
+  // by forms of their own, with a mark for each (AddLoose), which are held
+  // so in turn.
   if (!escapeHoldsLayout(value_) ||
       std::any_of(value_.begin(), value_.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
     return;
@@ -489,6 +491,7 @@ void FormsOf::AddLoose() {
     of.AddCuts();
     of.AddEncoded();
     of.AddWrappedEscapes(nullptr);
+    of.AddFoldedStreams();
     of.loosenInto(forms_, spaced, static_cast<unsigned char>(mark));
     // Where an escape of the value holds its line break ("\\", a line
     // break, "\\"), the stream reads the two as one escape and no white
@@ -496,34 +499,44 @@ void FormsOf::AddLoose() {
     // loosely too.
     if (!escapeHoldsLayout(value_)) return;
   }
-  loosenInto(forms_, spaced, -1);
+  // Where that line break ends a line after the value's backslash, before
+  // an escaped blank ("\\", a line break, "\\ "), the loose reading reads
+  // it as YAML's fold and passes over the backslash the stream reads: the
+  // value, and every echo that keeps its escapes and writes its blanks
+  // otherwise, is the value as that reading reads it.
+  const std::string loose = looseStreamOf(value_);
+  loosenInto(forms_, spaced, -1, loose != whole_ ? std::string_view(loose) : std::string_view());
 }
 
-void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) const {
+void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark, std::string_view alone) const {
   std::vector<std::pair<std::string, std::string>> loosened;
-  for (size_t i = first_, end = forms_.size(); i < end; ++i) {
-    const uint8_t kind = forms_.KindOf(i);
-    if (kind != 0 && kind != kAfterEscape) continue;
+  const auto loosen = [&](std::string_view form, uint8_t cut, std::string_view after) {
     // A backslash and a letter of the stream are white space of a text
     // quoted inside another, or a backslash of the value and a letter the
     // stream brought next to it, leaving out layout between them: both.
-    const bool escapes = forms_[i].find('\\') != std::string_view::npos;
+    const bool escapes = form.find('\\') != std::string_view::npos;
     for (const bool withEscapes : {true, false}) {
       if (!withEscapes && !escapes) break;
       std::pair<std::string, std::string> loose;
       size_t symbols = 0;
       // Without the white space it may lack at its edges, a form must be as
       // long as any (its gaps with white space counted).
-      if ((!looseOf(forms_[i], cuts_[i - first_], mark, withEscapes, loose.first, loose.second, symbols) && !spaced) ||
+      if ((!looseOf(form, cut, mark, withEscapes, loose.first, loose.second, symbols) && !spaced) ||
           symbols < kMinForm) {
         continue;
       }
       // What is left after an escape of the text is found after such an
       // escape alone: the letters it ends with follow the gaps.
-      if (kind == kAfterEscape) loose.second += forms_.ExtraOf(i);
+      loose.second += after;
       if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
     }
+  };
+  for (size_t i = first_, end = forms_.size(); i < end; ++i) {
+    const uint8_t kind = forms_.KindOf(i);
+    if (kind != 0 && kind != kAfterEscape) continue;
+    loosen(forms_[i], cuts_[i - first_], kind == kAfterEscape ? forms_.ExtraOf(i) : std::string_view());
   }
+  if (!alone.empty()) loosen(alone, 0, {});
   for (const auto& [bytes, gaps] : loosened) into.AddApart(bytes, kLoosePattern, gaps);
 }
 

@@ -406,7 +406,9 @@ TEST(SecretRegistry, FindsAValueWhoseOwnWhiteSpaceAnEchoWroteOtherwise) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"line1\nline2 SECRETQ81x", key, "correct  horse  battery SECRETQ77",
                                            "no\xc2\xa0" "break SECRETQ79x", "  padded SECRETQ80x  ",
-                                           "key\r\n  with lines SECRETQ82x", "x\tSECRETQ83yz"});
+                                           "key\r\n  with lines SECRETQ82x", "x\tSECRETQ83yz",
+                                           "key\n%2f%\\r ee SECRETR11x",
+                                           "key\\&\\\r\\ beta SECRETR12x"});
   std::string flat = key;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
   struct Case {
@@ -428,6 +430,19 @@ TEST(SecretRegistry, FindsAValueWhoseOwnWhiteSpaceAnEchoWroteOtherwise) {
       {"a no-break space as a blank", "v no break SECRETQ79x w", "v **HIDDEN** w"},
       {"a no-break space as a line break", "v no\n  break SECRETQ79x w", "v **HIDDEN** w"},
       {"a blank for a tab after its first byte", "v x SECRETQ83yz w", "v **HIDDEN** w"},
+      // The value's own "%", escaped line break and blank read as "%ee"; an
+      // echo's no-break space for the blank ends that escape, beside the
+      // value's line break, as it stands or as a blank.
+      {"&nbsp; for a blank inside the value's escape, its line break as it stands",
+       "v key\n%2f%\\r&nbsp;ee SECRETR11x w", "v **HIDDEN** w"},
+      {"&nbsp; for a blank inside the value's escape, its line break as a blank",
+       "v key %2f%\\r&nbsp;ee&nbsp;SECRETR11x w", "v **HIDDEN** w"},
+      // The value's own backslash ending a line before an escaped blank is
+      // YAML's fold to the loose reading, which reads its blanks doubled
+      // after it.
+      {"blanks doubled after the value's own fold", "v key\\&\\\r\\  beta  SECRETR12x w", "v **HIDDEN** w"},
+      {"a blank doubled after the value's own fold, another value", "v key\\&\\\r\\  beta SECRETR12y w",
+       "v key\\&\\\r\\  beta SECRETR12y w"},
       {"the blanks at its ends trimmed", "value padded SECRETQ80x was refused", "value **HIDDEN** was refused"},
       {"the blanks at its ends as they stand", "value   padded SECRETQ80x   was", "value **HIDDEN** was"},
       {"a blank where the value has none", "v no brea k SECRETQ79x w", "v no brea k SECRETQ79x w"},
