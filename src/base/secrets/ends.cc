@@ -419,13 +419,14 @@ std::vector<size_t> quotedLengths(std::string_view value, std::string_view text,
   return lengths;
 }
 
-// The pairs of bytes an ellipsis begins with, a bit each: three dots, "…",
-// JSON's "\u2026".
+// The pairs of bytes an ellipsis begins with: three dots, "…", JSON's
+// "\u2026"; and the same a bit each.
+constexpr std::array<std::array<unsigned char, 2>, 4> kEllipsisBegins = {{{'.', '.'}, {0xe2, 0x80}, {'\\', 'u'}, {'\\', 'U'}}};
 using PairBits = std::array<uint64_t, 65536 / 64>;
 constexpr PairBits kEllipsisPairs = [] {
   PairBits bits{};
-  for (const uint32_t pair : {uint32_t{'.'} | uint32_t{'.'} << 8, uint32_t{0xe2} | uint32_t{0x80} << 8,
-                              uint32_t{'\\'} | uint32_t{'u'} << 8, uint32_t{'\\'} | uint32_t{'U'} << 8}) {
+  for (const auto& [first, second] : kEllipsisBegins) {
+    const uint32_t pair = uint32_t{first} | uint32_t{second} << 8;
     bits[pair >> 6] |= uint64_t{1} << (pair & 63);
   }
   return bits;
@@ -579,9 +580,10 @@ std::vector<unsigned> internal::quotingsOf(std::string_view text) {
 
 namespace {
 
-// How quoting writes the character of rune that is the byte c (its first)
-// and size bytes long: to out where out is not null; how many bytes.
-size_t quoteCharacter(unsigned quoting, unsigned char c, const text::DecodedRune& rune, std::string* out) {
+// How quoting writes the character of rune, whose bytes are character: to
+// out where out is not null; how many bytes.
+size_t quoteCharacter(unsigned quoting, std::string_view character, const text::DecodedRune& rune, std::string* out) {
+  const unsigned char c = byteAt(character, 0);
   const bool valid = !(rune.rune == text::kRuneError && rune.size == 1);
   const auto cp = static_cast<uint32_t>(rune.rune);
   const char letter = ends::kQuoting.letters[c];
@@ -608,17 +610,17 @@ size_t quoteCharacter(unsigned quoting, unsigned char c, const text::DecodedRune
     }
     return 6 * units;
   }
-  if (out != nullptr) out->append(reinterpret_cast<const char*>(&c), 1);
-  return rune.size;
+  if (out != nullptr) out->append(character);
+  return character.size();
 }
 
-// Calls f(first byte, rune) for each character of text.
+// Calls f(its bytes, rune) for each character of text.
 template <typename F>
 void forEachCharacter(std::string_view text, F&& f) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = byteAt(text, i);
     const text::DecodedRune rune = c < 0x80 ? text::DecodedRune{c, 1} : text::DecodeRune(text.substr(i));
-    f(i, c, rune);
+    f(text.substr(i, rune.size), rune);
     i += rune.size;
   }
 }
@@ -634,11 +636,8 @@ std::string internal::quotedAs(std::string_view text, unsigned quoting) {
   if ((kinds & escaped) == 0) return std::string(text);
   std::string out;
   out.reserve(ends::kMostQuotedBytes * text.size());
-  forEachCharacter(text, [&](size_t i, unsigned char c, const text::DecodedRune& rune) {
-    const size_t before = out.size();
-    if (quoteCharacter(quoting, c, rune, &out) == rune.size && out.size() == before + 1) {
-      out.append(text.substr(i + 1, rune.size - 1));
-    }
+  forEachCharacter(text, [&](std::string_view character, const text::DecodedRune& rune) {
+    quoteCharacter(quoting, character, rune, &out);
   });
   return out;
 }
@@ -646,8 +645,8 @@ std::string internal::quotedAs(std::string_view text, unsigned quoting) {
 size_t internal::quotedLength(std::string_view text, unsigned quoting) {
   if (quoting & kAsItStands) return text.size();
   size_t length = 0;
-  forEachCharacter(text, [&](size_t, unsigned char c, const text::DecodedRune& rune) {
-    length += quoteCharacter(quoting, c, rune, nullptr);
+  forEachCharacter(text, [&](std::string_view character, const text::DecodedRune& rune) {
+    length += quoteCharacter(quoting, character, rune, nullptr);
   });
   return length;
 }
@@ -742,11 +741,7 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
     wide_ = internal::hasWide();
-    // The pairs an ellipsis begins with: three dots, "…", JSON's "\u2026".
-    for (const std::array<unsigned char, 2> pair : {std::array<unsigned char, 2>{'.', '.'}, {0xe2, 0x80}, {'\\', 'u'},
-                                                    {'\\', 'U'}}) {
-      addPair(pairs_, pairTables_, kFewPairs, pair);
-    }
+    for (const auto& pair : kEllipsisBegins) addPair(pairs_, pairTables_, kFewPairs, pair);
   }
   for (const std::string_view value : values) {
     if (value.size() < SecretRegistry::kCutBytes) continue;

@@ -686,7 +686,7 @@ std::string looseStreamOf(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
     const size_t fold = yamlFoldAt(text, i);
-    const bool passed = fold != 0 && i + fold + 1 < text.size() && yamlBlankAt(text, i + fold) != 0;
+    const bool passed = fold != 0 && foldGoesOnWithEscapedBlank(text, i + fold);
     for (size_t k = 0; k < d.count; ++k) {
       if (!layout.LeavesOut(d, d.bytes[k]) && !passed) out += static_cast<char>(d.bytes[k]);
     }

@@ -128,6 +128,13 @@ inline size_t yamlBlankAt(std::string_view text, size_t i) {
   return text[i] == '\\' && i + 1 < text.size() && isBlank(static_cast<unsigned char>(text[i + 1])) ? 2 : 0;
 }
 
+// Whether YAML's fold that ends at foldEnd goes on with PyYAML's escaped
+// blank: there the loose reading reads the fold as YAML does and passes
+// over the backslash the stream reads (StreamReadings::Fold, looseStreamOf).
+inline bool foldGoesOnWithEscapedBlank(std::string_view text, size_t foldEnd) {
+  return foldEnd < text.size() && yamlBlankAt(text, foldEnd) != 0;
+}
+
 // A letter or a digit of ASCII: what the name of an HTML reference is made of.
 inline bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

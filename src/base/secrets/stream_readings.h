@@ -126,7 +126,7 @@ class StreamReadings {
   }
   bool Fold(size_t at, size_t foldEnd) {
     if (m_.loose && foldEnd + 1 < text_.size() && text_[foldEnd] == '\\') {
-      if (isBlank(byteAt(text_, foldEnd + 1))) return true;
+      if (foldGoesOnWithEscapedBlank(text_, foldEnd)) return true;
       // The letters of the escape of white space stand in the stream as in
       // the text only where no escape begins among them.
       if (!beginsEscape(byteAt(text_, foldEnd + 1)) && stream().loose.SpaceAt(text_, foldEnd) != 0) return false;
