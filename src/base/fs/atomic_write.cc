@@ -6,7 +6,6 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,13 @@ using WriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 
 // Set by tests only, before the writes they look at.
 testing::InPlaceHooks inPlaceHooks;
+
+// The mode a file rewritten in place is changed to first, of its own mode
+// own (-1: its own stays).
+int keptInPlaceMode(mode_t own, const WriteOptions& options) {
+  const mode_t kept = own & ~options.keptModeDrops;
+  return kept != own ? static_cast<int>(kept) : -1;
+}
 
 // The kernel locks of files that threads of this process hold while they
 // save them (HeldFileLock).
@@ -295,7 +301,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
     const mode_t own = st.st_mode & 07777;
     mode = own & ~options.keptModeDrops;
     exact = true;
-    if (mode != own) inPlaceMode = static_cast<int>(mode);
+    inPlaceMode = keptInPlaceMode(own, options);
   }
   // The rights of this process, not of its real user: a program run with
   // another's rights writes as that one.
@@ -564,8 +570,7 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, const Writ
     if (!target.ok()) return target.error();
     struct stat st {};
     if (::lstat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file.error();
-    const mode_t own = st.st_mode & 07777, kept = own & ~options.keptModeDrops;
-    return rewriteWithoutTemporary(path, *target, data, kept != own ? static_cast<int>(kept) : -1, options.sync,
+    return rewriteWithoutTemporary(path, *target, data, keptInPlaceMode(st.st_mode & 07777, options), options.sync,
                                    file.error());
   }
   TARVIX_RETURN_IF_ERROR((*file)->Write(data));

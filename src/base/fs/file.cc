@@ -54,16 +54,13 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t limit) {
 }
 
 Result<int> OpenRegularFile(std::string_view op, const std::string& path, int flags, mode_t mode) {
-  auto refused = [&] {
-    return errors::WithMessage(io::PathError(op, path, EINVAL), NotRegularFileError(op, path).Message());
-  };
   // Looked at before it is opened: opening a device can have effects of its
   // own, and opening a FIFO waits for a writer.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT || (flags & O_CREAT) == 0) return io::PathError("open", path, errno);
   } else if (!S_ISREG(st.st_mode)) {
-    return refused();
+    return NotRegularFileRefusal(op, path);
   }
   int fd;
   do {
@@ -74,7 +71,7 @@ Result<int> OpenRegularFile(std::string_view op, const std::string& path, int fl
   // did not wait for it.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return refused();
+    return NotRegularFileRefusal(op, path);
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -83,6 +80,10 @@ Result<int> OpenRegularFile(std::string_view op, const std::string& path, int fl
     return io::PathError("open", path, err);
   }
   return fd;
+}
+
+Error NotRegularFileRefusal(std::string_view op, const std::string& path) {
+  return errors::WithMessage(io::PathError(op, path, EINVAL), NotRegularFileError(op, path).Message());
 }
 
 Error NotRegularFileError(std::string_view op, const std::string& path) {

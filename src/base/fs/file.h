@@ -29,9 +29,7 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
 // The regular file at path (links followed) opened with flags (O_RDONLY,
 // O_RDWR, O_CREAT...), for a file the CLI finds by itself rather than one a
 // user names: anything else there fails at once, neither opening a device
-// nor waiting for a FIFO's writer, with the text of NotRegularFileError(op,
-// path) over a file error of the path (EINVAL), so that callers classify it
-// as a file they cannot read. A missing file gives the open error (so
+// nor waiting for a FIFO's writer, with NotRegularFileRefusal(op, path). A missing file gives the open error (so
 // io::IsNotExist holds) unless flags create it. The descriptor, the caller's
 // to close, is close-on-exec and blocks as usual.
 Result<int> OpenRegularFile(std::string_view op, const std::string& path, int flags, mode_t mode = 0);
@@ -39,6 +37,9 @@ Result<int> OpenRegularFile(std::string_view op, const std::string& path, int fl
 // "<op> <path>: not a regular file", for a FIFO, device, socket or directory
 // where the CLI reads or replaces one of the user's files.
 Error NotRegularFileError(std::string_view op, const std::string& path);
+// The same text over a file error of the path (EINVAL), so that callers
+// classify it as a file they cannot read.
+Error NotRegularFileRefusal(std::string_view op, const std::string& path);
 
 // Nothing when path (links followed) is a regular file or nothing at all;
 // NotRegularFileError(op, path) when something else stands there. Looks

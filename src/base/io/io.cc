@@ -27,8 +27,7 @@ Error PathError(std::string_view op, std::string_view path, int errnum) {
   return Error(std::make_shared<SystemError>(std::string(op), std::string(path), errnum));
 }
 
-namespace {
-bool hasErrno(const Error& err, std::initializer_list<int> codes) {
+bool HasErrno(const Error& err, std::initializer_list<int> codes) {
   bool found = false;
   errors::Walk(err, [&](const Error& e) {
     if (auto* s = dynamic_cast<const SystemError*>(e.get())) {
@@ -38,11 +37,10 @@ bool hasErrno(const Error& err, std::initializer_list<int> codes) {
   });
   return found;
 }
-}  // namespace
 
-bool IsBrokenPipe(const Error& err) { return hasErrno(err, {EPIPE}); }
-bool IsNotExist(const Error& err) { return hasErrno(err, {ENOENT}); }
-bool IsPermission(const Error& err) { return hasErrno(err, {EACCES, EPERM}); }
+bool IsBrokenPipe(const Error& err) { return HasErrno(err, {EPIPE}); }
+bool IsNotExist(const Error& err) { return HasErrno(err, {ENOENT}); }
+bool IsPermission(const Error& err) { return HasErrno(err, {EACCES, EPERM}); }
 
 TooLargeError::TooLargeError(std::string name, size_t limit)
     : SystemError("read", std::move(name), EFBIG), limit_(limit) {}

@@ -2,6 +2,7 @@
 // disk or a closed pipe on its primary output.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -187,5 +188,7 @@ Error PathError(std::string_view op, std::string_view path, int errnum);
 // True when err (or a cause) is a system error with ENOENT / EACCES|EPERM.
 bool IsNotExist(const Error& err);
 bool IsPermission(const Error& err);
+// True when err (or a cause) is a system error with one of codes.
+bool HasErrno(const Error& err, std::initializer_list<int> codes);
 
 }  // namespace tarvix::io

@@ -47,13 +47,6 @@ std::string Anchors::Use(const Node& node, bool& alias) {
   return name;
 }
 
-bool NeedsVerbatimTags(const Node& root) {
-  bool needs = false;
-  std::unordered_set<const void*> seen;
-  walkOnce(root, seen, [&needs](const Node& node) { needs = needs || NeedsVerbatimTag(node.Tag()); });
-  return needs;
-}
-
 void WriteNode(Writer& out, const Node& node, Anchors* anchors) {
   std::string anchor;
   if (anchors != nullptr) {

@@ -32,7 +32,8 @@ class Anchors {
   std::string Use(const Node& node, bool& alias);
 
   // Whether a node of root has a tag that only a document written with
-  // verbatim tags writes back (NeedsVerbatimTags), learnt by the same walk.
+  // verbatim tags writes back (Writer::Options::verbatimTags), learnt by the
+  // same walk.
   bool NeedsVerbatimTags() const { return verbatimTags_; }
 
  private:
@@ -43,10 +44,6 @@ class Anchors {
   std::unordered_set<std::string> used_;
   int made_ = 0;
 };
-
-// Whether a node at or below root has a tag that only a document written
-// with verbatim tags writes back (Writer::Options::verbatimTags).
-bool NeedsVerbatimTags(const Node& root);
 
 // Writes node, with anchors when given.
 void WriteNode(Writer& out, const Node& node, Anchors* anchors = nullptr);

@@ -100,12 +100,11 @@ Attempt tryKernelLock(const std::string& lockPath, signals::Registration& onSign
 }
 
 // The kernel lock of the file at path itself: the descriptor that holds it,
-// -1 where nothing is there to lock, or why none is held (another writer
-// kept it past deadline, or the file cannot be opened).
+// -1 where none is held (nothing there to lock, a file that cannot be
+// opened or locked), held where another writer kept it past deadline.
 struct OwnLock {
   int fd = -1;
-  bool held = false;  // another writer kept it
-  Error error;
+  bool held = false;
 };
 
 OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_point deadline) {
@@ -113,8 +112,7 @@ OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_poi
     // Opened without waiting or writing: any regular file takes the lock.
     auto opened = fs::OpenRegularFile("lock", path, O_RDONLY | O_NOFOLLOW);
     if (!opened.ok()) {
-      if (io::IsNotExist(opened.error())) return {};
-      return {-1, false, opened.error()};
+      return {};
     }
     const int fd = *opened;
     int rc;
@@ -128,15 +126,15 @@ OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_poi
       // A file system that keeps no such locks leaves the file unguarded
       // by it; the lock file, where one is taken, still is.
       if (err == ENOLCK || err == EOPNOTSUPP) return {};
-      if (err == EWOULDBLOCK) return {-1, true, Error()};
-      return {-1, false, io::PathError("lock", path, err)};
+      if (err == EWOULDBLOCK) return {-1, true};
+      return {};
     }
     // A writer that renamed a new file over this one while this writer
     // waited leaves the old one locked: the new one is the lock.
     struct stat locked {}, at {};
     const bool there = ::stat(path.c_str(), &at) == 0;
     if (there && ::fstat(fd, &locked) == 0 && locked.st_dev == at.st_dev && locked.st_ino == at.st_ino) {
-      return {fd, false, Error()};
+      return {fd, false};
     }
     ::close(fd);
   }
@@ -271,9 +269,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
       return lock;
     }
     if (attempt.outcome == Attempt::kNotAFile) {
-      return fail(noLock(errors::WithMessage(io::PathError("lock", lockPath, EINVAL),
-                                             fs::NotRegularFileError("lock", lockPath).Message()),
-                         "takes no lock file"));
+      return fail(noLock(fs::NotRegularFileRefusal("lock", lockPath), "takes no lock file"));
     }
     // The folder went meanwhile: a writer that had made it took it away
     // with its lock. It is made again, by this writer now. A lock file

@@ -47,11 +47,6 @@ tarvix::Error fileFailure(const std::string& what, const std::string& path, cons
   return errors::WithMessage(cause, what + " " + text::Quote(path) + ": " + reason);
 }
 
-bool errnoIs(const tarvix::Error& err, int errnum) {
-  const auto* sys = errors::As<io::SystemError>(err);
-  return sys != nullptr && sys->Errno() == errnum;
-}
-
 }  // namespace
 
 BearerToken AsStored(const BearerToken& token) {
@@ -168,7 +163,7 @@ class tokenCache::Locked {
       // A file its user may read but not write still gives its tokens, and
       // a descriptor that only reads takes the lock as well; the save then
       // fails on its own.
-      if (!opened.ok() && (io::IsPermission(opened.error()) || errnoIs(opened.error(), EROFS))) {
+      if (!opened.ok() && io::HasErrno(opened.error(), {EACCES, EPERM, EROFS})) {
         auto reading = fs::OpenRegularFile("open", path, O_RDONLY);
         if (reading.ok()) opened = std::move(reading);
       }
