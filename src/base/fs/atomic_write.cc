@@ -21,6 +21,17 @@
 #include "base/io/io.h"
 
 namespace tarvix::fs {
+
+int LockExclusiveUntil(int fd, std::chrono::steady_clock::time_point deadline) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
 namespace {
 
 using WriteFn = ssize_t (*)(int, const void*, size_t, off_t);
@@ -65,18 +76,10 @@ bool lockHeldHere(int fd) {
 // its own: another descriptor's lock would wait for it.
 int lockForCopy(int fd) {
   if (lockHeldHere(fd)) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    if (err == EINTR) continue;
-    // A file system that keeps no such locks leaves the copy unguarded, as
-    // it was before.
-    if (err == ENOLCK || err == EOPNOTSUPP) return 0;
-    if (err != EWOULDBLOCK) return err;
-    if (std::chrono::steady_clock::now() >= deadline) return err;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
+  const int err = LockExclusiveUntil(fd, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  // A file system that keeps no such locks leaves the copy unguarded, as
+  // it was before.
+  return err == ENOLCK || err == EOPNOTSUPP ? 0 : err;
 }
 
 Error writeAll(int fd, std::string_view data) {

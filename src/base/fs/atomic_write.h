@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +194,11 @@ class HeldFileLock {
 // temporary file named in an error as the one whole copy of a content is
 // no longer named so, and stays.
 void RemoveLeftTemporaries(const std::string& path);
+
+// The kernel lock (flock, exclusive) of the file open as fd, asked again
+// until deadline while another holder keeps it: 0, or the errno of the
+// refusal (EWOULDBLOCK where the holder kept it past deadline).
+int LockExclusiveUntil(int fd, std::chrono::steady_clock::time_point deadline);
 
 // The file a chain of symbolic links at path ends in: path itself when it is
 // no link or does not exist; a link to a missing file gives that file's path.

@@ -115,13 +115,7 @@ OwnLock lockOwnFile(const std::string& path, std::chrono::steady_clock::time_poi
       return {};
     }
     const int fd = *opened;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (rc != 0) {
-      const int err = errno;
+    if (const int err = fs::LockExclusiveUntil(fd, deadline); err != 0) {
       ::close(fd);
       // A file system that keeps no such locks leaves the file unguarded
       // by it; the lock file, where one is taken, still is.
