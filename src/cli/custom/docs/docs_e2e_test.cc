@@ -1,11 +1,8 @@
 // The docs tools in the real binary over the real tree: offline in an empty
 // home, hidden from help, the argument counts, the pages where they belong.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/fs/testing_mount.h"
 #include "base/yaml/document.h"
 #include "base/yaml/testing_documents.h"
 #include "testing/process/process.h"
@@ -472,16 +470,9 @@ TEST_F(DocsE2E, CommandsListOnAFullDiskKeepsTheOldText) {
   const auto listed = run({"docs", "commands-list"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   const size_t n = listed.out.size();
-  const std::string mnt = home_ + "/small";
-  sfs::create_directories(mnt);
-  const std::string size = "size=" + std::to_string((3 * n + 4095) / 4096 * 4096);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, size.c_str()) != 0) {
-    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  const fs::testing::TmpfsMount small(home_ + "/small", "size=" + std::to_string((3 * n + 4095) / 4096 * 4096));
+  if (!small.Why().empty()) GTEST_SKIP() << small.Why();
+  const std::string& mnt = small.Path();
   const std::string out = mnt + "/out.txt", second = mnt + "/second";
   std::ofstream(mnt + "/filler") << std::string(3 * n / 2, 'f');
   std::ofstream(out) << "old text\n";
