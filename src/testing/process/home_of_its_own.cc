@@ -1,0 +1,143 @@
+#include "testing/process/home_of_its_own.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/fs/file.h"
+#include "testing/process/process.h"
+
+extern char** environ;
+
+namespace tarvix::testing {
+namespace {
+
+// The folders of the home in which the CLI, and the programs whose files it
+// edits, keep theirs: every entry in them is watched, at any depth.
+// Elsewhere only the home's own entries are: a file by what it holds, a
+// folder by being there, since what another folder holds changes with its
+// owner's use (a cache, a temporary folder) while the suite runs.
+constexpr std::string_view kWatchedFolders[] = {".tarvix", ".kube", ".docker", ".ssh", ".aws"};
+
+// The caller's settings a run leaves behind: where the caller's files are
+// (kubectl's, Docker's, a shell's history, the folders of the XDG layout),
+// the caller's SSH agent, and the CLI's own account, profile and address.
+constexpr const char* kCallersVariables[] = {
+    "KUBECONFIG",       "DOCKER_CONFIG",  "HISTFILE",        "SSH_AUTH_SOCK",
+    "XDG_CONFIG_HOME",  "XDG_DATA_HOME",  "XDG_STATE_HOME",  "XDG_CACHE_HOME",
+    "TARVIX_IAM_TOKEN", "TARVIX_PROFILE", "TARVIX_ENDPOINT", "ZORP_OVERRIDE_RESOLVERS",
+};
+// And every variable of the AWS SDKs (their files, profile, region,
+// endpoint and keys), which the CLI reads as those SDKs do.
+constexpr std::string_view kAWSVariables = "AWS_";
+
+void enterHome(const std::string& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  for (const char* name : kCallersVariables) ::unsetenv(name);
+  std::vector<std::string> aws;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    if (entry.starts_with(kAWSVariables)) aws.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : aws) ::unsetenv(name.c_str());
+  ::setenv("TARVIX_CLI_TEST", "1", 1);
+}
+
+// The home the code under test takes: HOME, or the account's.
+std::string processHome() {
+  auto home = fs::HomeDir();
+  return home.ok() ? *home : "";
+}
+
+bool watched(std::string_view name) {
+  return std::find(std::begin(kWatchedFolders), std::end(kWatchedFolders), name) != std::end(kWatchedFolders);
+}
+
+}  // namespace
+
+HomeWatch::HomeWatch(std::string home) : home_(std::move(home)), last_(snapshot()) {}
+
+HomeOfItsOwn::HomeOfItsOwn() : starting_(processHome()) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tarvix-home-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a home for the tests in %s: %s\n", tmpl.c_str(), std::strerror(errno));
+    std::exit(1);
+  }
+  home_ = tmpl;
+  enterHome(home_);
+}
+
+HomeOfItsOwn::~HomeOfItsOwn() { RemoveAll(home_); }
+
+HomeWatch::Entry HomeWatch::entryOf(const struct stat& st) {
+  return Entry{st.st_mode,         st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+               st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+void HomeWatch::addEntries(const std::string& dir, const std::string& rel, bool deep, Snapshot& out) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    const std::string key = rel.empty() ? name : rel + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    Entry entry = entryOf(st);
+    if (S_ISDIR(st.st_mode)) {
+      if (deep) {
+        addEntries(path, key, true, out);
+      } else if (!watched(name)) {
+        entry = Entry{st.st_mode, st.st_ino};
+      }
+    }
+    out[key] = entry;
+  }
+  ::closedir(d);
+}
+
+HomeWatch::Snapshot HomeWatch::snapshot() const {
+  Snapshot out;
+  if (home_.empty()) return out;
+  addEntries(home_, "", false, out);
+  // A watched folder that is a link to a folder is read through the link.
+  for (std::string_view folder : kWatchedFolders) {
+    addEntries(home_ + "/" + std::string(folder), std::string(folder), true, out);
+  }
+  return out;
+}
+
+std::string HomeWatch::Changes() {
+  Snapshot now = snapshot();
+  std::string out;
+  const auto line = [&out](const char* what, const std::string& path) {
+    if (!out.empty()) out += '\n';
+    out += what;
+    out += ' ';
+    out += path;
+  };
+  for (const auto& [path, entry] : now) {
+    const auto was = last_.find(path);
+    if (was == last_.end()) {
+      line("added", path);
+    } else if (!(was->second == entry)) {
+      line("changed", path);
+    }
+  }
+  for (const auto& [path, entry] : last_) {
+    if (!now.contains(path)) line("removed", path);
+  }
+  last_ = std::move(now);
+  return out;
+}
+
+}  // namespace tarvix::testing
