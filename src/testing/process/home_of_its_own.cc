@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +19,15 @@ extern char** environ;
 namespace tarvix::testing {
 namespace {
 
-// The folders of the home in which the CLI, and the programs whose files it
-// edits, keep theirs: every entry in them is watched, at any depth.
-// Elsewhere only the home's own entries are: a file by what it holds, a
-// folder by being there, since what another folder holds changes with its
-// owner's use (a cache, a temporary folder) while the suite runs.
-constexpr std::string_view kWatchedFolders[] = {".tarvix", ".kube", ".docker", ".ssh", ".aws"};
+// The CLI's own folder in the home, watched whole: every entry at any
+// depth.
+constexpr std::string_view kCLIFolder = ".tarvix";
+// The folders where the CLI edits the files of the programs it works with
+// (kubectl's, Docker's, SSH's, the AWS SDKs'), watched as the home itself
+// is, by their own entries: a file by what it holds, a folder by being there,
+// since what a folder holds changes with its owner's use (kubectl's cache,
+// the temporary folder) while the suite runs.
+constexpr std::string_view kPeersFolders[] = {".kube", ".docker", ".ssh", ".aws"};
 
 // The caller's settings a run leaves behind: where the caller's files are
 // (kubectl's, Docker's, a shell's history, the folders of the XDG layout),
@@ -55,10 +57,6 @@ void enterHome(const std::string& home) {
 std::string processHome() {
   auto home = fs::HomeDir();
   return home.ok() ? *home : "";
-}
-
-bool watched(std::string_view name) {
-  return std::find(std::begin(kWatchedFolders), std::end(kWatchedFolders), name) != std::end(kWatchedFolders);
 }
 
 }  // namespace
@@ -92,15 +90,9 @@ void HomeWatch::addEntries(const std::string& dir, const std::string& rel, bool 
     const std::string key = rel.empty() ? name : rel + "/" + name;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
-    Entry entry = entryOf(st);
-    if (S_ISDIR(st.st_mode)) {
-      if (deep) {
-        addEntries(path, key, true, out);
-      } else if (!watched(name)) {
-        entry = Entry{st.st_mode, st.st_ino};
-      }
-    }
-    out[key] = entry;
+    const bool folder = S_ISDIR(st.st_mode);
+    out[key] = folder && !deep ? Entry{st.st_mode, st.st_ino} : entryOf(st);
+    if (folder && deep) addEntries(path, key, true, out);
   }
   ::closedir(d);
 }
@@ -108,11 +100,11 @@ void HomeWatch::addEntries(const std::string& dir, const std::string& rel, bool 
 HomeWatch::Snapshot HomeWatch::snapshot() const {
   Snapshot out;
   if (home_.empty()) return out;
+  // A folder that is a link to a folder is read through the link.
   addEntries(home_, "", false, out);
-  // A watched folder that is a link to a folder is read through the link.
-  for (std::string_view folder : kWatchedFolders) {
-    addEntries(home_ + "/" + std::string(folder), std::string(folder), true, out);
-  }
+  for (std::string_view folder : kPeersFolders)
+    addEntries(home_ + "/" + std::string(folder), std::string(folder), false, out);
+  addEntries(home_ + "/" + std::string(kCLIFolder), std::string(kCLIFolder), true, out);
   return out;
 }
 

@@ -14,10 +14,10 @@
 namespace tarvix::testing {
 
 // What a home holds where the CLI and the programs whose files it edits keep
-// theirs: every entry of .tarvix, .kube, .docker, .ssh and .aws, at any
-// depth, and the home's own entries (a file by what it holds, a folder by
-// being there, since what another folder holds changes with its owner's use,
-// a cache or a temporary folder, while the suite runs).
+// theirs: every entry of .tarvix at any depth, and the entries of the home
+// itself, .kube, .docker, .ssh and .aws (a file by what it holds, a folder by
+// being there, since what a folder holds changes with its owner's use, a
+// cache or a temporary folder, while the suite runs).
 class HomeWatch {
  public:
   explicit HomeWatch(std::string home);
@@ -41,8 +41,7 @@ class HomeWatch {
   using Snapshot = std::map<std::string, Entry>;
   Snapshot snapshot() const;
   // The entries of dir (rel below the home) into out, and where deep those
-  // of its folders, at any depth; else a folder but a watched one by being
-  // there only.
+  // of its folders, at any depth; else a folder by being there.
   static void addEntries(const std::string& dir, const std::string& rel, bool deep, Snapshot& out);
   static Entry entryOf(const struct stat& st);
 

@@ -38,7 +38,7 @@ std::string variable(const char* name) {
 // and a shell's history.
 void fillHome(const std::string& home) {
   sfs::create_directories(home + "/.tarvix/logs");
-  sfs::create_directories(home + "/.kube");
+  sfs::create_directories(home + "/.kube/cache");
   sfs::create_directories(home + "/.ssh");
   std::ofstream(home + "/.tarvix/config.yaml") << "default: p\nprofiles:\n  p:\n    endpoint: 127.0.0.1:1\n";
   std::ofstream(home + "/.tarvix/logs/cli-1.log") << "an old record\n";
@@ -92,9 +92,11 @@ TEST(HomeOfItsOwn, AWriteIntoTheStartingHomeFailsTheTest) {
       {"a kubeconfig rewritten in place", "rewrite", ".kube/config", {"changed .kube/config"}},
       {"a shell's history appended to", "append", ".bash_history", {"changed .bash_history"}},
       {"a file beside the home's own", "create", "kubeconfig", {"added kubeconfig"}},
-      {"a file removed", "remove", ".ssh/config", {"changed .ssh", "removed .ssh/config"}},
+      {"a file removed", "remove", ".ssh/config", {"removed .ssh/config"}},
       {"a mode changed", "chmod", ".tarvix/config.yaml", {"changed .tarvix/config.yaml"}},
       {"only read", "read", ".tarvix/config.yaml", {}},
+      // kubectl's own, which the caller's kubectl changes while the suite runs.
+      {"a cache below kubectl's folder", "create", ".kube/cache/discovery.json", {}},
   };
   for (const Case& c : cases) {
     const std::string home = MakeTempDir();
