@@ -20,13 +20,14 @@ namespace tarvix::testing {
 namespace {
 
 // The CLI's own folder in the home, watched whole: every entry at any
-// depth.
+// depth, by what it holds.
 constexpr std::string_view kCLIFolder = ".tarvix";
 // The folders where the CLI edits the files of the programs it works with
-// (kubectl's, Docker's, SSH's, the AWS SDKs'), watched as the home itself
-// is, by their own entries: a file by what it holds, a folder by being there,
-// since what a folder holds changes with its owner's use (kubectl's cache,
-// the temporary folder) while the suite runs.
+// (kubectl's, Docker's, SSH's, the AWS SDKs'): a file in them by what it
+// holds, a folder by being there, since what it holds changes with its
+// owner's use (kubectl's cache) while the suite runs. The home's own entries
+// are watched by being there only: the caller's shells rewrite their
+// histories there meanwhile.
 constexpr std::string_view kPeersFolders[] = {".kube", ".docker", ".ssh", ".aws"};
 
 // The caller's settings a run leaves behind: where the caller's files are
@@ -80,7 +81,7 @@ HomeWatch::Entry HomeWatch::entryOf(const struct stat& st) {
                st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
-void HomeWatch::addEntries(const std::string& dir, const std::string& rel, bool deep, Snapshot& out) {
+void HomeWatch::addEntries(const std::string& dir, const std::string& rel, Depth depth, Snapshot& out) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   while (const dirent* e = ::readdir(d)) {
@@ -91,8 +92,8 @@ void HomeWatch::addEntries(const std::string& dir, const std::string& rel, bool 
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     const bool folder = S_ISDIR(st.st_mode);
-    out[key] = folder && !deep ? Entry{st.st_mode, st.st_ino} : entryOf(st);
-    if (folder && deep) addEntries(path, key, true, out);
+    out[key] = depth == Depth::kNames || (folder && depth == Depth::kFiles) ? Entry{st.st_mode & S_IFMT} : entryOf(st);
+    if (folder && depth == Depth::kWhole) addEntries(path, key, depth, out);
   }
   ::closedir(d);
 }
@@ -101,10 +102,11 @@ HomeWatch::Snapshot HomeWatch::snapshot() const {
   Snapshot out;
   if (home_.empty()) return out;
   // A folder that is a link to a folder is read through the link.
-  addEntries(home_, "", false, out);
-  for (std::string_view folder : kPeersFolders)
-    addEntries(home_ + "/" + std::string(folder), std::string(folder), false, out);
-  addEntries(home_ + "/" + std::string(kCLIFolder), std::string(kCLIFolder), true, out);
+  addEntries(home_, "", Depth::kNames, out);
+  for (std::string_view folder : kPeersFolders) {
+    addEntries(home_ + "/" + std::string(folder), std::string(folder), Depth::kFiles, out);
+  }
+  addEntries(home_ + "/" + std::string(kCLIFolder), std::string(kCLIFolder), Depth::kWhole, out);
   return out;
 }
 

@@ -14,10 +14,10 @@
 namespace tarvix::testing {
 
 // What a home holds where the CLI and the programs whose files it edits keep
-// theirs: every entry of .tarvix at any depth, and the entries of the home
-// itself, .kube, .docker, .ssh and .aws (a file by what it holds, a folder by
-// being there, since what a folder holds changes with its owner's use, a
-// cache or a temporary folder, while the suite runs).
+// theirs: every entry of .tarvix at any depth, the files of .kube, .docker,
+// .ssh and .aws and the names in them, and the names in the home itself.
+// What else a home holds changes with its owners' use while the suite runs
+// (a shell's history, kubectl's cache, a temporary folder).
 class HomeWatch {
  public:
   explicit HomeWatch(std::string home);
@@ -40,9 +40,13 @@ class HomeWatch {
   };
   using Snapshot = std::map<std::string, Entry>;
   Snapshot snapshot() const;
-  // The entries of dir (rel below the home) into out, and where deep those
-  // of its folders, at any depth; else a folder by being there.
-  static void addEntries(const std::string& dir, const std::string& rel, bool deep, Snapshot& out);
+  enum class Depth {
+    kNames,  // each entry of a folder by its name and type
+    kFiles,  // a file by what it holds too (its size, times, mode and inode)
+    kWhole,  // every entry by what it holds, at any depth
+  };
+  // The entries of dir (rel below the home) into out.
+  static void addEntries(const std::string& dir, const std::string& rel, Depth depth, Snapshot& out);
   static Entry entryOf(const struct stat& st);
 
   std::string home_;
@@ -68,7 +72,6 @@ class HomeOfItsOwn {
   HomeOfItsOwn& operator=(const HomeOfItsOwn&) = delete;
 
   const std::string& startingHome() const { return starting_.home(); }
-  const std::string& path() const { return home_; }
   // What changed in the home the process was started with (HomeWatch::Changes).
   std::string Changes() { return starting_.Changes(); }
 

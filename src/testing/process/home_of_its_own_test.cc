@@ -34,8 +34,8 @@ std::string variable(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-// A home as a user's looks: profiles, a log, a kubeconfig, an SSH config
-// and a shell's history.
+// A home as a user's looks: profiles, a log, a kubeconfig, SSH's files and
+// a shell's history.
 void fillHome(const std::string& home) {
   sfs::create_directories(home + "/.tarvix/logs");
   sfs::create_directories(home + "/.kube/cache");
@@ -44,10 +44,11 @@ void fillHome(const std::string& home) {
   std::ofstream(home + "/.tarvix/logs/cli-1.log") << "an old record\n";
   std::ofstream(home + "/.kube/config") << "apiVersion: v1\nkind: Config\n";
   std::ofstream(home + "/.ssh/config") << "Host x\n";
+  std::ofstream(home + "/.ssh/known_hosts") << "x ssh-ed25519 AAAA\n";
   std::ofstream(home + "/.bash_history") << "ls\n";
 }
 
-// This program, run with the one test of filter, in a home made of home.
+// This program, run with the one test of filter and HOME set to home.
 ProcessResult runChild(const std::string& filter, const std::string& home,
                        const std::map<std::string, std::string>& extra) {
   ProcessOptions o;
@@ -90,12 +91,13 @@ TEST(HomeOfItsOwn, AWriteIntoTheStartingHomeFailsTheTest) {
   const std::vector<Case> cases = {
       {"a new log", "create", ".tarvix/logs/cli-2.log", {"changed .tarvix/logs", "added .tarvix/logs/cli-2.log"}},
       {"a kubeconfig rewritten in place", "rewrite", ".kube/config", {"changed .kube/config"}},
-      {"a shell's history appended to", "append", ".bash_history", {"changed .bash_history"}},
+      {"a known host appended", "append", ".ssh/known_hosts", {"changed .ssh/known_hosts"}},
       {"a file beside the home's own", "create", "kubeconfig", {"added kubeconfig"}},
       {"a file removed", "remove", ".ssh/config", {"removed .ssh/config"}},
       {"a mode changed", "chmod", ".tarvix/config.yaml", {"changed .tarvix/config.yaml"}},
       {"only read", "read", ".tarvix/config.yaml", {}},
-      // kubectl's own, which the caller's kubectl changes while the suite runs.
+      // What the caller's shell and kubectl change while the suite runs.
+      {"a shell's history", "append", ".bash_history", {}},
       {"a cache below kubectl's folder", "create", ".kube/cache/discovery.json", {}},
   };
   for (const Case& c : cases) {
