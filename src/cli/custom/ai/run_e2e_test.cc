@@ -735,13 +735,12 @@ TEST_F(AIRunE2E, StagingBucketChecks) {
   struct Refused {
     std::string endpoint, message;
   };
-  const std::string noPort = "\" is not a number from 1 to 65535 without leading zeros";
+  const std::string noPort = "\" is not a number from 1 to 65535";
   const Refused refused[] = {
       {"storage.example.com", "names storage endpoint \"storage.example.com\" outside tarvix.cloud"},
       {"storage.example.com:443", "names storage endpoint \"storage.example.com:443\" outside tarvix.cloud"},
       {"storage.tarvix.cloud:0", "whose port \"0" + noPort},
       {"storage.tarvix.cloud:65536", "whose port \"65536" + noPort},
-      {"storage.tarvix.cloud:08443", "whose port \"08443" + noPort},
       {"storage.tarvix.cloud:8443@evil.example", "whose port \"8443@evil.example" + noPort},
       {"storage.tarvix.cloud:x", "whose port \"x" + noPort},
       {"storage.tarvix.cloud:8443/up?to=evil", "whose port \"8443/up?to=evil" + noPort},

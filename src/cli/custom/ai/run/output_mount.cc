@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
@@ -129,16 +131,16 @@ bool nameUnder(std::string_view name, std::string_view domain) {
   return plain && (lower == d || lower.ends_with("." + d));
 }
 
-// 1 to 65535 in decimal digits, without a leading zero: what every URL
-// reader takes for the same port.
+// 1 to 65535 in decimal digits, which URL readers take as that port
+// whatever zeros lead it.
 bool isPort(std::string_view port) {
-  if (port.empty() || port.size() > 5 || port[0] == '0') return false;
+  if (port.empty()) return false;
   unsigned value = 0;
   for (char c : port) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
+    value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 65536u);
   }
-  return value <= 65535;
+  return value >= 1 && value <= 65535;
 }
 
 }  // namespace
@@ -153,8 +155,7 @@ Error checkStagingHost(std::string_view bucket, std::string_view host, std::stri
   // text after it could name another host.
   if (colon != std::string_view::npos && !isPort(host.substr(colon + 1))) {
     return errors::New(fmt::format(
-        "staging bucket {} names storage endpoint {} whose port {} is not a number from 1 to 65535 without leading "
-        "zeros",
+        "staging bucket {} names storage endpoint {} whose port {} is not a number from 1 to 65535",
         text::Quote(bucket), text::Quote(host), text::Quote(host.substr(colon + 1))));
   }
   return nullptr;

@@ -84,6 +84,9 @@ TEST(OutputMountTest, StagingHostStaysOnThePlatform) {
            Case{"storage.tarvix.cloud:8443", kTaken},
            Case{"storage.tarvix.cloud:1", kTaken},
            Case{"storage.tarvix.cloud:65535", kTaken},
+           // Zeros before the digits name the same port to every URL reader.
+           Case{"storage.tarvix.cloud:08443", kTaken},
+           Case{"storage.tarvix.cloud:0000000000000000000443", kTaken},
            Case{"evil.example", kOutside},
            Case{"evil.example:443", kOutside},
            Case{"tarvix.cloud.evil.example", kOutside},
@@ -101,7 +104,8 @@ TEST(OutputMountTest, StagingHostStaysOnThePlatform) {
            Case{"storage.tarvix.cloud:0", kNoPort},
            Case{"storage.tarvix.cloud:65536", kNoPort},
            Case{"storage.tarvix.cloud:070000", kNoPort},
-           Case{"storage.tarvix.cloud:08443", kNoPort},
+           Case{"storage.tarvix.cloud:000", kNoPort},
+           Case{"storage.tarvix.cloud:99999999999999999999", kNoPort},
            Case{"storage.tarvix.cloud:x", kNoPort},
            Case{"storage.tarvix.cloud:+443", kNoPort},
            Case{"storage.tarvix.cloud:8443@evil.example", kNoPort},
@@ -123,7 +127,7 @@ TEST(OutputMountTest, StagingHostStaysOnThePlatform) {
       case kNoPort:
         ASSERT_TRUE(err) << c.host;
         EXPECT_EQ(err.Message(), named + "whose port \"" + host.substr(host.find(':') + 1) +
-                                     "\" is not a number from 1 to 65535 without leading zeros");
+                                     "\" is not a number from 1 to 65535");
         break;
     }
   }
