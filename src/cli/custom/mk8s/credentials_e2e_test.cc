@@ -468,6 +468,35 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
+// Keys are the keys kubectl reads: a key of binary data is the key it
+// decodes to, so that !!binary clusters is another key than the clusters
+// the command writes beside it, and a second run edits the file alike.
+TEST_F(CredentialsE2E, KeysOfBinaryDataAreTheKeysKubectlReads) {
+  const std::string fresh = home_ + "/fresh";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
+  const json made = view(fresh);
+  const std::string kc = home_ + "/kc";
+  const std::string tagged[] = {
+      "!!binary clusters: &c\n",
+      "!!binary contexts:\nusers:\n",
+      // An extension without content is left out by kubectl's view of
+      // some files.
+      "!!binary clusters: &L [{name: other, extension: {k: v}}]\nextensions: *L\n",
+      "!!binary Y2x1c3RlcnM=:\n- name: other\n  cluster: {server: \"https://other.example\"}\n",
+  };
+  for (const std::string& text : tagged) {
+    std::ofstream(kc, std::ios::trunc) << text;
+    const json want = withEntriesSet(view(kc), made, "");
+    for (const bool again : {false, true}) {
+      std::vector<std::string> args = {"--external", "--kubeconfig", kc};
+      if (again) args.push_back("--force");
+      auto r = getCredentials(args);
+      ASSERT_EQ(r.exitCode, 0) << text << (again ? "again" : "") << ": " << r.err;
+      EXPECT_EQ(view(kc), want) << text << *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    }
+  }
+}
+
 // The shapes that readers have read otherwise than YAML, as an extension's
 // value and as the whole file: read as PyYAML and kubectl read them and
 // written back so that both read them the same, the command's entries

@@ -57,7 +57,7 @@ std::string textOf(const Node& node) { return node.IsScalar() ? node.Text() : st
 std::vector<Node> others(const Node& list, const std::string& name) {
   std::vector<Node> out;
   for (const Node& entry : list.Items()) {
-    if (tarvix::mk8s::KubectlString(at(entry, "name")) != name) out.push_back(entry);
+    if (tarvix::yamldoc::StringOf(at(entry, "name")) != name) out.push_back(entry);
   }
   return out;
 }
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& now = set.Members();
   size_t i = 0;
   for (const auto& [key, value] : before.Members()) {
-    const std::string name = mk8s::IsKubectlMergeKey(key) ? std::string() : mk8s::KubectlString(key);
+    const std::string name = mk8s::IsKubectlMergeKey(key) ? std::string() : yamldoc::StringOf(key);
     if (setByCommand(name) && !at(before, name.c_str()).Is(value)) continue;
     fuzz::Check(i < now.size() && same(key, now[i].first), "the written kubeconfig loses a key: " + written);
     if (!setByCommand(name)) {

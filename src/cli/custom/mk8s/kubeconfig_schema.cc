@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/text/base64.h"
 #include "base/text/key_path.h"
 #include "base/text/quote.h"
+#include "base/yaml/document.h"
 #include "base/yaml/parser.h"
 #include "base/yaml/place.h"
 #include "base/yaml/plain_scalar.h"
@@ -176,19 +176,6 @@ bool isBase64(std::string_view text) {
     return group == 4;
   }
   return digits % 4 == 0;
-}
-
-// A string's value as kubectl reads it: its text, or the bytes binary data
-// stands for.
-std::string stringOf(const Node& node) {
-  if (node.IsNull()) return std::string();
-  if (yamldoc::TagOf(node.Tag()) != yamldoc::YAMLTag::kBinary) return node.Text();
-  std::string digits;
-  for (char c : node.Text()) {
-    if (c != '\r' && c != '\n') digits += c;
-  }
-  auto bytes = text::DecodeBase64(digits);
-  return bytes.ok() ? *bytes : std::string();
 }
 
 // What kubectl's reader makes of a scalar, or its refusal.
@@ -402,7 +389,7 @@ class Entries {
     for (const auto& [key, value] : map.Members()) {
       if (!isMerge(key)) {
         if (yamldoc::TagOf(key.Tag()) == yamldoc::YAMLTag::kBinary) {
-          set(decoded_.emplace_front(stringOf(key)), value);
+          set(decoded_.emplace_front(yamldoc::StringOf(key)), value);
         } else {
           set(key.Text(), value);
         }
@@ -467,7 +454,7 @@ class TypeCheck {
       case K::kBytes: {
         if (node.IsSequence() || node.IsMapping() || read != Read::kString) return refuse("base64 data");
         const bool binary = yamldoc::TagOf(node.Tag()) == yamldoc::YAMLTag::kBinary;
-        if (!(binary ? isBase64(stringOf(node)) : isBase64(node.Text()))) {
+        if (!(binary ? isBase64(yamldoc::StringOf(node)) : isBase64(node.Text()))) {
           return yamldoc::FaultAt(node.Mark(), path() + " is not base64 data (illegal base64 data)");
         }
         return nullptr;
@@ -543,7 +530,7 @@ Error checkKindAndVersion(const Node& root) {
     if (want.empty()) continue;
     auto read = readScalar(value);
     if (!read.ok() || *read != Read::kString) continue;
-    const std::string text = stringOf(value);
+    const std::string text = yamldoc::StringOf(value);
     if (text.empty() || text == want) continue;
     return yamldoc::FaultAt(value.Mark(), std::string(key) + " " + text::Quote(text) + " is not " + text::Quote(want) +
                                               ", the only one kubectl loads");
@@ -560,8 +547,6 @@ Error CheckAsKubectlLoads(const Node& root) {
 }
 
 bool IsKubectlMergeKey(const Node& key) { return isMerge(key); }
-
-std::string KubectlString(const Node& node) { return stringOf(node); }
 
 std::optional<Node> KubectlMember(const Node& map, std::string_view key) {
   if (!map.IsMapping()) return std::nullopt;

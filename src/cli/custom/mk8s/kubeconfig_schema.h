@@ -36,9 +36,6 @@ Error CheckAsKubectlLoads(const yamldoc::Node& root);
 // tagged !!merge is a key of its text to kubectl.
 bool IsKubectlMergeKey(const yamldoc::Node& key);
 
-// The text kubectl reads in a scalar where it reads a string, a key too:
-// its text, or the bytes binary data stands for; empty for null.
-std::string KubectlString(const yamldoc::Node& node);
 
 // The value kubectl reads under key in map, a mapping of a document
 // CheckAsKubectlLoads takes: the member's own, or what a merge key brings
