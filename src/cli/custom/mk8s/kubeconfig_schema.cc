@@ -241,6 +241,7 @@ bool isMerge(const Node& key) {
 }
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
+constexpr char kMergeAliasedList[] = "kubectl merges a list of mappings only where it is written, not through an alias";
 
 // Refuses what kubectl cannot turn into JSON, each node once (a scalar at
 // each use, as a key or a value).
@@ -279,6 +280,7 @@ class JSONCheck {
   static Error Merged(const Node& value) {
     if (value.IsMapping()) return nullptr;
     if (!value.IsSequence()) return yamldoc::FaultAt(value.Mark(), kMergeWhat);
+    if (value.IsAlias()) return yamldoc::FaultAt(value.Mark(), kMergeAliasedList);
     for (const Node& item : value.Items()) {
       if (!item.IsMapping()) return yamldoc::FaultAt(item.Mark(), kMergeWhat);
     }

@@ -19,7 +19,8 @@ namespace tarvix::mk8s {
 // document whose top level is a mapping:
 // - anywhere: a tagged scalar that is not what its tag says ("!!int abc"),
 //   an infinity or NaN, a key that is null, a list or a mapping, a merge
-//   key that merges anything but a mapping or a list of mappings;
+//   key that merges anything but a mapping or a list of mappings, or a list
+//   through an alias ("<<: *list");
 // - in the fields of the kubeconfig's schema (clusters, users with their
 //   exec and auth-provider, contexts, preferences, extensions and the
 //   top level's): a value of another type than the field's (a number, a

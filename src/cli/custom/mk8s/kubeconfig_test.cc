@@ -374,6 +374,11 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
       {"keys of numbers, booleans and empty text", "x: {1: a, true: b, '': c, 1.5: d}\n", ""},
       {"a merge of a number", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
       {"a merge of null", "x: {<<: ~}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      {"a merge of a list through an alias", "x-a: &a {users: [{name: ua, user: {token: a}}]}\nx-l: &l [*a]\n<<: *l\n",
+       "line 3, column 5: kubectl merges a list of mappings only where it is written, not through an alias"},
+      {"a merge of an empty list through an alias in a user", user + "x: &l []\n    <<: *l\n",
+       "line 5, column 9: kubectl merges a list of mappings only where it is written, not through an alias"},
+      {"a merge of a list of aliases of mappings", "x: &a {token: a}\nusers: [{name: u, user: {<<: [*a]}}]\n", ""},
       // The merge tag on a key of no text is a key of no text to kubectl,
       // which merges nothing there.
       {"the merge tag on a user's key of no text", user + "!!merge : {token: 5}\n", ""},
