@@ -199,6 +199,11 @@ void Kubeconfig::SetContext(const std::string& name, const std::string& cluster,
 void Kubeconfig::SetCurrentContext(const std::string& name) { setMember("current-context", Node::String(name)); }
 
 Result<std::string> Kubeconfig::Encode(size_t sizeLimit) const {
+  // An entry set in the place of a larger one leaves fewer nodes before the
+  // aliases after it, whose share of the document then grows.
+  if (ExcessiveAliasingAt(root_)) {
+    return errors::New("kubectl would refuse the kubeconfig as changed: it contains excessive aliasing");
+  }
   return yamldoc::WriteDocument(root_, 2, sizeLimit);
 }
 

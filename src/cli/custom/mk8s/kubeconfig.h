@@ -50,7 +50,8 @@ class Kubeconfig {
   // after, collections in block style; the entries set are written plain
   // where no text of theirs turns into a number or a boolean on the way.
   // The text is cut past sizeLimit (0: none), as yamldoc::WriteDocument
-  // cuts it, for a save under that limit.
+  // cuts it, for a save under that limit. A document kubectl would refuse
+  // for its aliases (ExcessiveAliasingAt) is not written.
   Result<std::string> Encode(size_t sizeLimit = 0) const;
 
  private:

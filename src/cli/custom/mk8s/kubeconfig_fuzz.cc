@@ -85,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(context.ok(), "setting the entries fails");
 
   auto encoded = config->Encode();
+  // An entry set in the place of a larger one may leave kubectl a document
+  // of too many aliases, which is not written.
+  if (!encoded.ok() && encoded.error().Message().find("excessive aliasing") != std::string::npos) return 0;
   fuzz::Check(encoded.ok(), "the kubeconfig does not write: " + (encoded.ok() ? "" : encoded.error().Message()));
   const std::string& written = *encoded;
   auto reread = mk8s::Kubeconfig::Parse(written);

@@ -242,6 +242,7 @@ bool isMerge(const Node& key) {
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
 constexpr char kMergeAliasedList[] = "kubectl merges a list of mappings only where it is written, not through an alias";
+constexpr char kExcessiveAliasing[] = "the document contains excessive aliasing, which kubectl refuses";
 
 // Refuses what kubectl cannot turn into JSON, each node once (a scalar at
 // each use, as a key or a value).
@@ -540,13 +541,141 @@ Error checkKindAndVersion(const Node& root) {
   return nullptr;
 }
 
+// kubectl's YAML reader counts the nodes it decodes, an alias and each node
+// of what it stands for, and apart those it decodes through an alias. Past
+// 1,000 nodes it refuses the document ("document contains excessive
+// aliasing") once the share of the latter passes 99%, or from 400,000 nodes
+// on a share that falls evenly to 10% at 4,000,000 and stays there. It
+// decodes the document in order, a merge key's list of mappings from the
+// last, and checks at every node. Within an alias both counts grow and the
+// share with them, so that a check where the alias ends tells what one
+// within it would: what an alias stands for is counted at once, each node's
+// count worked out once.
+//
+// A node reached again is an alias of the place where it is reached first,
+// as the file wrote it and as the writer writes it back.
+class AliasShare {
+ public:
+  // The place of the alias (or node) at which kubectl refuses root; none
+  // where it does not.
+  std::optional<yamldoc::Place> RefusedAt(const Node& root) {
+    firstReaches(root);
+    if (!again_) return std::nullopt;
+    decoded_ = 1;  // the document around the root
+    return walk(root, Slot{});
+  }
+
+ private:
+  // Where a node stands: the collection holding it and its index there (an
+  // item's, or 2i for the key of a mapping's member i and 2i+1 for its
+  // value); none for the root.
+  struct Slot {
+    const void* parent = nullptr;
+    size_t index = 0;
+    bool operator==(const Slot&) const = default;
+  };
+
+  static double allowedShare(size_t decoded) {
+    constexpr size_t kLow = 400'000;
+    constexpr size_t kHigh = 4'000'000;
+    if (decoded <= kLow) return 0.99;
+    if (decoded >= kHigh) return 0.10;
+    return 0.99 - 0.89 * (static_cast<double>(decoded - kLow) / static_cast<double>(kHigh - kLow));
+  }
+  bool over() const {
+    return aliased_ > 100 && decoded_ > 1000 &&
+           static_cast<double>(aliased_) / static_cast<double>(decoded_) > allowedShare(decoded_);
+  }
+
+  // Where each node that may be reached more than once is reached first,
+  // in the document's order; a node of one handle is reached once.
+  void firstReaches(const Node& node) {
+    const auto reach = [&](const Node& child, size_t index) {
+      if (!child.SoleHandle() && !first_.emplace(child.Identity(), Slot{node.Identity(), index}).second) {
+        again_ = true;
+      } else if (child.Size() > 0) {
+        firstReaches(child);
+      }
+    };
+    for (size_t i = 0; i < node.Items().size(); ++i) reach(node.Items()[i], i);
+    for (size_t i = 0; i < node.Members().size(); ++i) {
+      reach(node.Members()[i].first, 2 * i);
+      reach(node.Members()[i].second, 2 * i + 1);
+    }
+  }
+
+  bool aliasAt(const Node& node, const Slot& slot) const {
+    if (node.SoleHandle()) return false;
+    const auto it = first_.find(node.Identity());
+    return it != first_.end() && !(it->second == slot);
+  }
+
+  // Calls f(child, slot) for each node of node's content that kubectl
+  // decodes, in its order: a merge key's value, or the mappings of its list
+  // from the last, and not the key nor the list.
+  template <typename F>
+  void eachDecoded(const Node& node, F&& f) const {
+    for (size_t i = 0; i < node.Items().size(); ++i) f(node.Items()[i], Slot{node.Identity(), i});
+    for (size_t i = 0; i < node.Members().size(); ++i) {
+      const auto& [key, value] = node.Members()[i];
+      const Slot valueSlot{node.Identity(), 2 * i + 1};
+      if (!isMerge(key)) {
+        f(key, Slot{node.Identity(), 2 * i});
+      } else if (value.IsSequence() && !aliasAt(value, valueSlot)) {
+        for (size_t j = value.Size(); j > 0; --j) f(value.Items()[j - 1], Slot{value.Identity(), j - 1});
+        continue;
+      }
+      f(value, valueSlot);
+    }
+  }
+
+  // The nodes kubectl decodes of node where it stands first: the node and
+  // its content, through the aliases in it.
+  size_t sizeOf(const Node& node) {
+    const bool shared = !node.SoleHandle();
+    if (shared) {
+      if (const auto it = sizes_.find(node.Identity()); it != sizes_.end()) return it->second;
+    }
+    size_t size = 1;
+    eachDecoded(node, [&](const Node& child, const Slot& slot) { size += (aliasAt(child, slot) ? 1 : 0) + sizeOf(child); });
+    if (shared) sizes_.emplace(node.Identity(), size);
+    return size;
+  }
+
+  std::optional<yamldoc::Place> walk(const Node& node, const Slot& slot) {
+    ++decoded_;
+    if (over()) return node.Mark();
+    if (aliasAt(node, slot)) {
+      const size_t size = sizeOf(node);
+      decoded_ += size;
+      aliased_ += size;
+      if (over()) return node.Mark();
+      return std::nullopt;
+    }
+    std::optional<yamldoc::Place> refused;
+    eachDecoded(node, [&](const Node& child, const Slot& at) {
+      if (!refused) refused = walk(child, at);
+    });
+    return refused;
+  }
+
+  std::unordered_map<const void*, Slot> first_;
+  bool again_ = false;
+  std::unordered_map<const void*, size_t> sizes_;
+  size_t decoded_ = 0;
+  size_t aliased_ = 0;
+};
+
 }  // namespace
 
 Error CheckAsKubectlLoads(const Node& root) {
   TARVIX_RETURN_IF_ERROR(JSONCheck().Value(root));
+  if (const auto place = ExcessiveAliasingAt(root)) return yamldoc::FaultAt(*place, kExcessiveAliasing);
   TARVIX_RETURN_IF_ERROR(TypeCheck().Check(root, configType()));
   return checkKindAndVersion(root);
 }
+
+std::optional<yamldoc::Place> ExcessiveAliasingAt(const Node& root) { return AliasShare().RefusedAt(root); }
 
 bool IsKubectlMergeKey(const Node& key) { return isMerge(key); }
 
