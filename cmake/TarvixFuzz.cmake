@@ -120,7 +120,7 @@ ${rows}  };
 ")
   add_executable(tarvix_fuzz_replay ${CMAKE_SOURCE_DIR}/src/testing/fuzz/replay_main.cc ${table})
   target_include_directories(tarvix_fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(tarvix_fuzz_replay PRIVATE ${objects})
+  target_link_libraries(tarvix_fuzz_replay PRIVATE ${objects} tarvix_testing_process)
   foreach(name IN LISTS names)
     get_property(corpus GLOBAL PROPERTY TARVIX_FUZZ_CORPUS_${name})
     add_test(NAME fuzz_replay.${name} COMMAND tarvix_fuzz_replay ${name} ${corpus})

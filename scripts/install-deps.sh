@@ -24,6 +24,9 @@ packages=(
   # A save on a file system that cannot reserve room is tried on a small
   # ext2 image, mounted as root where the machine allows it.
   e2fsprogs mount
+  # So is a save on a btrfs image, whose overwrites take new blocks: full,
+  # and under a quota of its own.
+  btrfs-progs
   "$@"
 )
 

@@ -299,8 +299,11 @@ TEST(SDKIntegrationTest, VerifiedTLSThroughTheRootsSetting) {
   const std::string ca = dir / "ca.pem";
   ASSERT_FALSE(fs::WriteFileAtomic(ca, (*fake)->CACertPEM(), 0644));
 
-  const std::vector<std::string> env = {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ca,
-                                        "TARVIX_SDK_TEST_FAKE=" + (*fake)->Address()};
+  std::vector<std::string> env = {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ca,
+                                  "TARVIX_SDK_TEST_FAKE=" + (*fake)->Address()};
+  // In this run's home and temporary folder: without HOME the child would
+  // take the account's.
+  for (const auto& [name, value] : tarvix::testing::IsolatedEnv(::getenv("HOME"))) env.push_back(name + "=" + value);
   EXPECT_EQ(tarvix::testing::RunTestsInChild("SDKVerifiedTLSChild.*", env), 0);
   ASSERT_EQ((*fake)->CallsTo(kPing).size(), 1u);
 }

@@ -5,17 +5,28 @@ namespace {
 
 class PlainError : public ErrorImpl {
  public:
-  explicit PlainError(std::string msg) : msg_(std::move(msg)) {}
-  std::string Message() const override { return msg_; }
+  explicit PlainError(QuotedText msg) : msg_(std::move(msg)) {}
+  std::string Message() const override { return msg_.text; }
+  QuotedText QuotedMessage() const override { return msg_; }
 
  private:
-  std::string msg_;
+  QuotedText msg_;
 };
 
 class MessageWrapError : public ErrorImpl {
  public:
   MessageWrapError(std::string msg, Error cause) : msg_(std::move(msg)), cause_(std::move(cause)) {}
   std::string Message() const override { return msg_; }
+  // A message that holds its cause's text (Go's %w in the middle of a text)
+  // quotes what the cause quotes there.
+  QuotedText QuotedMessage() const override {
+    QuotedText out{msg_, {}};
+    QuotedText cause = cause_.QuotedMessage();
+    const size_t at = cause.quotes.empty() ? std::string::npos : msg_.find(cause.text);
+    if (at == std::string::npos) return out;
+    for (const auto& [begin, end] : cause.quotes) out.quotes.emplace_back(at + begin, at + end);
+    return out;
+  }
   std::vector<Error> Unwrap() const override { return {cause_}; }
 
  private:
@@ -26,7 +37,12 @@ class MessageWrapError : public ErrorImpl {
 class PrefixError : public ErrorImpl {
  public:
   PrefixError(std::string prefix, Error cause) : prefix_(std::move(prefix)), cause_(std::move(cause)) {}
-  std::string Message() const override { return prefix_ + ": " + cause_.Message(); }
+  std::string Message() const override { return QuotedMessage().text; }
+  QuotedText QuotedMessage() const override {
+    QuotedText out;
+    out.Add(prefix_).Add(": ").Add(cause_.QuotedMessage());
+    return out;
+  }
   std::vector<Error> Unwrap() const override { return {cause_}; }
 
  private:
@@ -37,11 +53,12 @@ class PrefixError : public ErrorImpl {
 class JoinError : public ErrorImpl {
  public:
   explicit JoinError(std::vector<Error> errs) : errs_(std::move(errs)) {}
-  std::string Message() const override {
-    std::string out;
+  std::string Message() const override { return QuotedMessage().text; }
+  QuotedText QuotedMessage() const override {
+    QuotedText out;
     for (size_t i = 0; i < errs_.size(); ++i) {
-      if (i) out += '\n';
-      out += errs_[i].Message();
+      if (i) out.Add("\n");
+      out.Add(errs_[i].QuotedMessage());
     }
     return out;
   }
@@ -62,12 +79,44 @@ bool walk(const Error& err, const std::function<bool(const Error&)>& visit, int 
 
 }  // namespace
 
+QuotedText& QuotedText::Add(std::string_view words) {
+  text.append(words);
+  return *this;
+}
+
+QuotedText& QuotedText::Quote(std::string_view outside) {
+  if (!outside.empty()) quotes.emplace_back(text.size(), text.size() + outside.size());
+  text.append(outside);
+  return *this;
+}
+
+QuotedText& QuotedText::Add(const QuotedText& part) {
+  const size_t at = text.size();
+  for (const auto& [begin, end] : part.quotes) quotes.emplace_back(at + begin, at + end);
+  text.append(part.text);
+  return *this;
+}
+
+QuotedText QuoteInto(std::string_view pattern, std::initializer_list<std::string_view> outside) {
+  QuotedText out;
+  auto next = outside.begin();
+  for (size_t at = pattern.find("{}"); at != std::string_view::npos && next != outside.end();
+       at = pattern.find("{}")) {
+    out.Add(pattern.substr(0, at)).Quote(*next++);
+    pattern.remove_prefix(at + 2);
+  }
+  out.Add(pattern);
+  return out;
+}
+
 std::vector<Error> ErrorImpl::Unwrap() const { return {}; }
+QuotedText ErrorImpl::QuotedMessage() const { return {Message(), {}}; }
 bool ErrorImpl::Is(const Error&) const { return false; }
 
 std::vector<Error> Error::Unwrap() const { return impl_ ? impl_->Unwrap() : std::vector<Error>{}; }
 
-Error New(std::string message) { return Error(std::make_shared<PlainError>(std::move(message))); }
+Error New(std::string message) { return New(QuotedText{std::move(message), {}}); }
+Error New(QuotedText message) { return Error(std::make_shared<PlainError>(std::move(message))); }
 
 Error OutOfMemory(std::string_view what) {
   return New(std::string(what) + " needs more memory than the process may take");

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +21,36 @@ namespace tarvix::errors {
 
 class Error;
 
+// A text made of the code's words and of texts from elsewhere that it
+// quotes (a server's message, each violation and warning it sends): quotes
+// are where those stand, spans [begin, end) of text, in order, that do not
+// overlap. The gate of secrets takes each as a text of its own, whose end
+// cuts a held value short there, whatever is written after it.
+struct QuotedText {
+  std::string text;
+  std::vector<std::pair<size_t, size_t>> quotes;
+
+  // Appends words of the code's making.
+  QuotedText& Add(std::string_view words);
+  // Appends a text from elsewhere (none is quoted for an empty one).
+  QuotedText& Quote(std::string_view outside);
+  // Appends a text that quotes others, where it quotes them.
+  QuotedText& Add(const QuotedText& part);
+};
+
+// pattern, the code's words, with each "{}" in it replaced by the next of
+// outside, quoted: "service {}: {}" of a server's name and message.
+QuotedText QuoteInto(std::string_view pattern, std::initializer_list<std::string_view> outside);
+
 // The behaviour of one node of an error chain. Subclass it for an error kind
 // that callers need to recognise (found again with As<Kind>()).
 class ErrorImpl {
  public:
   virtual ~ErrorImpl() = default;
   virtual std::string Message() const = 0;
+  // Message(), with where it quotes texts from elsewhere (a node that
+  // quotes a server's text says so): none by default.
+  virtual QuotedText QuotedMessage() const;
   // The errors this one wraps: one for a wrapper, several for a join.
   virtual std::vector<Error> Unwrap() const;
   // Extra identity: true when this node should match `target` in Is() even
@@ -44,6 +69,8 @@ class Error {
   bool IsNil() const { return impl_ == nullptr; }
   // The full text; empty for nil.
   std::string Message() const { return impl_ ? impl_->Message() : std::string(); }
+  // The same, with where it quotes texts from elsewhere.
+  QuotedText QuotedMessage() const { return impl_ ? impl_->QuotedMessage() : QuotedText{}; }
   const ErrorImpl* get() const { return impl_.get(); }
   std::vector<Error> Unwrap() const;
 
@@ -56,6 +83,9 @@ class Error {
 
 // A plain error with a message.
 Error New(std::string message);
+// The same for a message that quotes texts from elsewhere (an HTTP error
+// body).
+Error New(QuotedText message);
 
 // What a reader of outside text returns when the memory runs out under it
 // (it catches std::bad_alloc at its edge): "<what> needs more memory than
@@ -112,6 +142,7 @@ class WrapperError : public ErrorImpl {
  public:
   explicit WrapperError(Error cause) : cause_(std::move(cause)) {}
   std::string Message() const override { return cause_.Message(); }
+  QuotedText QuotedMessage() const override { return cause_.QuotedMessage(); }
   std::vector<Error> Unwrap() const override { return {cause_}; }
   const Error& Cause() const { return cause_; }
 

@@ -4,8 +4,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,9 +100,9 @@ Error writeAll(int fd, std::string_view data) {
   return Error();
 }
 
-// Writes all of data at offset at of fd: 0 or an errno value. A write that
-// takes nothing finds no room.
-int writeAllAt(int fd, std::string_view data, off_t at, WriteFn write) {
+// Writes all of data at offset at of fd: 0 or an errno value, with wrote
+// counting the bytes written. A write that takes nothing finds no room.
+int writeAllAt(int fd, std::string_view data, off_t at, WriteFn write, off_t& wrote) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size(), at);
     if (n < 0 && errno == EINTR) continue;
@@ -104,6 +110,7 @@ int writeAllAt(int fd, std::string_view data, off_t at, WriteFn write) {
     if (n == 0) return ENOSPC;
     data.remove_prefix(static_cast<size_t>(n));
     at += n;
+    wrote += n;
   }
   return 0;
 }
@@ -130,6 +137,84 @@ int systemReserve(int fd, off_t size) {
 // of room.
 bool cannotReserve(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL; }
 
+// The step a save names where it failed: one that found no room (a full
+// disk, a quota) says it could not write, whatever the step.
+const char* roomOr(int err, const char* op) { return err == ENOSPC || err == EDQUOT ? "write" : op; }
+
+// Clones the blocks of from's bytes [offset, offset + length) over the same
+// bytes of out, to the end of from where length is 0: 0 or an errno value.
+int systemClone(int out, int from, off_t offset, off_t length) {
+  const file_clone_range range{.src_fd = from,
+                               .src_offset = static_cast<__u64>(offset),
+                               .src_length = static_cast<__u64>(length),
+                               .dest_offset = static_cast<__u64>(offset)};
+  return ::ioctl(out, FICLONERANGE, &range) == 0 ? 0 : errno;
+}
+
+int cloneRange(int out, int from, off_t offset, off_t length) {
+  const auto clone = inPlaceHooks.clone != nullptr ? inPlaceHooks.clone : systemClone;
+  int err = 0;
+  do {
+    err = clone(out, from, offset, length);
+  } while (err == EINTR);
+  return err;
+}
+
+// Gives the file at from the name to, which no file may have yet: 0 or an
+// errno value.
+int systemKeepName(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // A file system that takes no such rename (NFS) still takes a second
+  // name, which is then the only one.
+  if (::link(from, to) != 0) return errno;
+  ::unlink(from);
+  return 0;
+}
+
+// The block size of the file system of fd where an overwrite puts the new
+// bytes in new blocks and frees the old ones only after (btrfs): there
+// neither a reservation nor the room counted free proves that the
+// overwrite finds room. 0 elsewhere.
+off_t copyOnWriteBlock(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0 || fs.f_type != BTRFS_SUPER_MAGIC) return 0;
+  return static_cast<off_t>(fs.f_bsize);
+}
+
+// Where the blocks of fd's file begin: the first extent's place on disk and
+// its length, and the file's size. A clone that fails may have replaced
+// the file's blocks from its start on, or none of them.
+struct FirstBlocks {
+  __u64 physical = 0, length = 0;
+  __u32 flags = 0;
+  off_t size = -1;
+  bool known = false;
+
+  bool operator==(const FirstBlocks&) const = default;
+};
+
+FirstBlocks firstBlocks(int fd) {
+  FirstBlocks out;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return out;
+  out.size = st.st_size;
+  // The map, and room for one extent after it.
+  alignas(fiemap) char query[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+  auto* map = reinterpret_cast<fiemap*>(query);
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = 1;
+  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return out;
+  if (map->fm_mapped_extents == 1) {
+    const fiemap_extent& first = map->fm_extents[0];
+    out.physical = first.fe_physical;
+    out.length = first.fe_length;
+    out.flags = first.fe_flags & ~FIEMAP_EXTENT_LAST;
+  }
+  out.known = true;
+  return out;
+}
+
 // Room for size bytes in fd's file, asked for before any of its bytes is
 // overwritten: 0 or an errno value.
 int reserveRoom(int fd, off_t size) {
@@ -150,13 +235,19 @@ class InPlaceSource {
   explicit InPlaceSource(std::string_view data) : data_(data), size_(static_cast<off_t>(data.size())) {}
 
   off_t Size() const { return size_; }
+  // The file that holds the content, whose blocks can be cloned; -1 for
+  // the caller's bytes.
+  int Fd() const { return fd_; }
 
   // Writes the content's bytes [from, to) to out at the same offsets: 0 or
-  // an errno value, with readFailed set where reading it back failed.
-  int CopyTo(int out, off_t from, off_t to, WriteFn write, bool& readFailed) const {
+  // an errno value, with readFailed set where reading it back failed and
+  // wrote counting the bytes written.
+  int CopyTo(int out, off_t from, off_t to, WriteFn write, bool& readFailed, off_t& wrote) const {
     readFailed = false;
+    wrote = 0;
     if (fd_ < 0) {
-      return writeAllAt(out, data_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), from, write);
+      return writeAllAt(out, data_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), from, write,
+                        wrote);
     }
     char buf[64 * 1024];
     while (from < to) {
@@ -166,7 +257,9 @@ class InPlaceSource {
         readFailed = true;
         return n < 0 ? errno : EIO;
       }
-      if (const int err = writeAllAt(out, std::string_view(buf, static_cast<size_t>(n)), from, write)) return err;
+      if (const int err = writeAllAt(out, std::string_view(buf, static_cast<size_t>(n)), from, write, wrote)) {
+        return err;
+      }
       from += n;
     }
     return 0;
@@ -186,24 +279,75 @@ struct RewriteFault {
   bool touched = false;
 };
 
+// Puts the blocks of the file open at from, whose content is newSize bytes
+// long, in place of those of out, oldSize bytes long, in blocks of block
+// bytes: the overwrite takes no new block for the data, only the file
+// system's own records of them. A clone never shortens a file, and takes
+// a last block partly filled only where it ends at or past the file's end:
+// a shorter content has its whole blocks cloned, the file cut after them
+// (a cut at a block's end writes nothing) and its last block cloned at the
+// end. A clone refused at its start (no room for those records, a file
+// mounted on its own, which takes no clone) leaves the old content whole;
+// one that fails partway has replaced the file's first blocks, which is
+// how the failure tells the one from the other.
+RewriteFault cloneInPlace(int out, int from, off_t oldSize, off_t newSize, off_t block, bool sync) {
+  const FirstBlocks before = firstBlocks(out);
+  // Whether the file may have changed since before.
+  const auto changed = [&] { return !before.known || firstBlocks(out) != before; };
+  if (newSize >= oldSize) {
+    if (newSize > 0) {
+      if (const int err = cloneRange(out, from, 0, 0)) {
+        return {roomOr(err, "clone the new content over"), err, changed()};
+      }
+    }
+  } else {
+    const off_t whole = newSize / block * block;
+    if (whole > 0) {
+      if (const int err = cloneRange(out, from, 0, whole)) {
+        return {roomOr(err, "clone the new content over"), err, changed()};
+      }
+    }
+    if (::ftruncate(out, whole) != 0) {
+      const int err = errno;
+      return {roomOr(err, "truncate"), err, whole > 0 || changed()};
+    }
+    if (newSize > whole) {
+      if (const int err = cloneRange(out, from, whole, 0)) {
+        return {roomOr(err, "clone the new content over"), err, true};
+      }
+    }
+  }
+  if (sync && ::fsync(out) != 0) return {"sync", errno, true};
+  return {};
+}
+
 // Writes source over the file open at out, whose old content stays whole
 // until the room for the new is taken: reserved where the file system can
 // reserve, else taken by writing the part of the new content past the old
 // end first (and synced where sync asks, so that a file system that finds
 // its room only then says so), so that a full disk is met while every old
 // byte stands, and the file is cut back to its old length. Only then is the
-// old content overwritten, and what is left of a longer one cut off.
+// old content overwritten, and what is left of a longer one cut off. A
+// write that fails before it has overwritten a byte leaves the old content
+// whole too, cut back to its length. Where an overwrite takes new blocks
+// (btrfs), no room taken beforehand holds for it: the source's blocks are
+// cloned instead, and a source in memory, which has none, is refused.
 RewriteFault rewriteInPlace(int out, const InPlaceSource& source, bool sync) {
   struct stat st {};
   if (::fstat(out, &st) != 0) return {"stat", errno, false};
   const off_t oldSize = st.st_size, newSize = source.Size();
+  if (const off_t block = copyOnWriteBlock(out); block > 0) {
+    if (source.Fd() < 0) return {"clone the new content over", EOPNOTSUPP, false};
+    return cloneInPlace(out, source.Fd(), oldSize, newSize, block, sync);
+  }
   const WriteFn write = inPlaceHooks.write != nullptr ? inPlaceHooks.write : ::pwrite;
   bool readFailed = false;
+  off_t wrote = 0;
   off_t overwritten = newSize;
   if (const int err = reserveRoom(out, newSize); err != 0) {
     if (!cannotReserve(err)) return {"write", err, false};
     if (newSize > oldSize) {
-      int grown = source.CopyTo(out, oldSize, newSize, write, readFailed);
+      int grown = source.CopyTo(out, oldSize, newSize, write, readFailed, wrote);
       if (grown == 0 && sync && ::fdatasync(out) != 0) grown = errno;
       if (grown != 0) {
         // Cutting a file short takes no room: the old content is left
@@ -214,8 +358,11 @@ RewriteFault rewriteInPlace(int out, const InPlaceSource& source, bool sync) {
       overwritten = oldSize;
     }
   }
-  if (const int err = source.CopyTo(out, 0, overwritten, write, readFailed)) {
-    return {readFailed ? "read back" : "write", err, true};
+  if (const int err = source.CopyTo(out, 0, overwritten, write, readFailed, wrote)) {
+    // Nothing of the old content overwritten: what was written past its
+    // end goes again.
+    const bool whole = wrote == 0 && (overwritten == newSize || ::ftruncate(out, oldSize) == 0);
+    return {readFailed ? "read back" : "write", err, !whole};
   }
   if (oldSize > newSize && ::ftruncate(out, newSize) != 0) return {"truncate", errno, true};
   if (sync && ::fsync(out) != 0) return {"sync", errno, true};
@@ -474,6 +621,14 @@ Error rewriteWithoutTemporary(const std::string& path, const std::string& target
   // A file that cannot be opened for it (none there, a link) leaves the
   // folder's refusal to say why nothing was saved.
   if (out < 0) return std::string_view(op) == "open" ? noTemporary : io::PathError(op, path, err);
+  // Where an overwrite takes new blocks, only the blocks of a copy cloned
+  // over the file rewrite it with room for certain, and there is no copy.
+  if (copyOnWriteBlock(out) > 0) {
+    ::close(out);
+    return errors::WithMessage(noTemporary, noTemporary.Message() +
+                                                "; on btrfs a file is rewritten in place only from a copy of the new "
+                                                "content beside it");
+  }
   signals::Held held;
   testing::PauseInSave();
   const RewriteFault fault = rewriteOpened(out, mode, InPlaceSource(data), sync);
@@ -501,33 +656,48 @@ Error PendingFile::copyOverTarget() {
     ::close(out);
     return fail("read back", errno);
   }
+  // The copy takes the name it is kept under before the target's first
+  // byte is overwritten: a copy that a failure then names must not be
+  // taken for one that an ended save left (RemoveLeftTemporaries), and a
+  // sweep cannot tell the two by their age. Without that name, nothing is
+  // overwritten.
+  if (const int named = nameKept()) {
+    ::close(out);
+    return fail(roomOr(named, "keep the new content beside"), named);
+  }
   const RewriteFault fault = rewriteOpened(out, inPlaceMode_, InPlaceSource(fd_, st.st_size), sync_);
   if (fault.op == nullptr) {
     drop();
     return Error();
   }
-  // Once the target may hold part of the new content, the temporary file,
-  // its one whole copy, is kept.
+  // Once the target may hold part of the new content, the copy, the one
+  // whole copy of it, is kept; otherwise it goes, and nothing is left.
   return fault.touched ? keep(fault.op, fault.err) : fail(fault.op, fault.err);
+}
+
+int PendingFile::nameKept() {
+  // Out of the temporary files' pattern, which a later save may take for
+  // one that an ended process left.
+  const std::string kept = tmpPath_.substr(0, tmpPath_.size() - std::string_view(kTempSuffix).size()) + ".kept";
+  const auto name = inPlaceHooks.keepName != nullptr ? inPlaceHooks.keepName : systemKeepName;
+  if (const int err = name(tmpPath_.c_str(), kept.c_str())) return err;
+  // The signal handler's registration of the old name goes with the rest
+  // of the save, whose signals are held: it is either finished, removing
+  // the copy, or the copy is kept.
+  tmpPath_ = kept;
+  return 0;
 }
 
 Error PendingFile::keep(std::string_view op, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  // Named out of the temporary files' pattern, which a later save may take
-  // for one that an ended process left (RemoveLeftTemporaries). Where no
-  // second name can be made, the file keeps its own.
-  const std::string kept = tmpPath_.substr(0, tmpPath_.size() - std::string_view(kTempSuffix).size()) + ".kept";
-  if (::link(tmpPath_.c_str(), kept.c_str()) == 0) {
-    ::unlink(tmpPath_.c_str());
-    tmpPath_ = kept;
-  }
   // The one whole copy of the new content stays for the user, a signal
   // notwithstanding.
   onSignal_.reset();
   done_ = true;
   const Error cause = io::PathError(op, path_, err);
-  return errors::WithMessage(cause, cause.Message() + "; the whole new content is kept in " + tmpPath_);
+  return errors::WithMessage(
+      cause, cause.Message() + "; the file may now hold part of the new content, which is kept whole in " + tmpPath_);
 }
 
 void RemoveLeftTemporaries(const std::string& path) {

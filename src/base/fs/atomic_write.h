@@ -44,19 +44,30 @@ struct WriteOptions {
   // for the new content is taken before the old is overwritten: reserved,
   // or where the file system cannot reserve, by writing the part of the new
   // content past the old end first, which a full disk cuts back to the old
-  // length. A full disk so leaves the old content whole; a failure after
-  // that (an I/O error) keeps the complete new content beside the file and
-  // names it in the error. A file with one name is replaced by the rename.
-  // Off only for a file that must never be written while it may be in use
-  // (a program that may be running, which cannot be opened for writing).
+  // length. Where an overwrite takes new blocks (btrfs), which no room taken
+  // beforehand holds for, the blocks of the complete copy are cloned over
+  // the file instead, and a file that takes no such clone is left as it
+  // was. A full disk or a quota so leaves the old content whole, and so
+  // does any failure before the first old byte is overwritten, leaving no
+  // copy. The copy has the name it is kept under (".<name>.<number>.kept")
+  // before that byte: a failure after it (an I/O error) keeps the complete
+  // new content there and names it in the error, and no later save takes
+  // it for one that an ended save left; where that name cannot be given,
+  // nothing is overwritten. A file with one name is replaced by the rename.
+  // Off for a file that must never be written while it may be in use (a
+  // program that may be running, which cannot be opened for writing), and
+  // for one whose format is replaced whole, another name of it keeping the
+  // old text.
   bool keepHardLinks = true;
   // Where the folder takes no temporary file (its user may not write it)
   // but the file there can be written, WriteFileAtomic rewrites the file in
   // place from the content given, as for keepHardLinks up to its first
   // overwritten byte; a failure after it has no copy of the new content to
-  // keep, and says so. Only with keepMode, and only for writers that hold a
-  // lock of the file itself (HeldFileLock), since no other lock file can
-  // be made there either.
+  // keep, and says so. Not where an overwrite takes new blocks (btrfs),
+  // which only a copy's clone rewrites with room for certain: the folder's
+  // refusal then stands, and says so. Only with keepMode, and only for
+  // writers that hold a lock of the file itself (HeldFileLock), since no
+  // other lock file can be made there either.
   bool inPlaceWhereNoTemporary = false;
   // Where the rename cannot put the new file in place of the target, as
   // for a file mounted on its own (EBUSY) or on another file system than
@@ -112,7 +123,8 @@ class PendingFile : public io::Writer {
   // Closes the file as Close does (unless it is closed), renames it over
   // the target and syncs the directory (no syncs when the options say so).
   // Once only; a failure removes the temporary file, unless an in-place
-  // rewrite had begun (keepHardLinks, inPlaceWhenPinned).
+  // rewrite had overwritten part of the target (keepHardLinks,
+  // inPlaceWhenPinned).
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -128,9 +140,11 @@ class PendingFile : public io::Writer {
   // Closes and removes the temporary file, with the signals held.
   void drop();
   Error fail(std::string_view op, int err);
-  // fail's error for a target already changed: the temporary file stays,
-  // named in the error.
+  // fail's error for a target already changed: the copy stays, under its
+  // kept name, named in the error.
   Error keep(std::string_view op, int err);
+  // Gives the temporary file the name it is kept under: 0 or an errno value.
+  int nameKept();
   Error copyOverTarget();
 
   std::string path_;    // as the caller named it, for messages
@@ -162,12 +176,18 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mod
 
 namespace testing {
 
-// The calls the in-place rewrite makes to reserve room in the target and to
-// write it, for tests to put faults in; a null member is the system's own.
-// reserve returns 0 or an errno value; write is as ::pwrite.
+// The calls the in-place rewrite makes to reserve room in the target, to
+// write it, to clone the copy's blocks over it and to give the copy its
+// kept name, for tests to put faults in; a null member is the system's own.
+// reserve returns 0 or an errno value; write is as ::pwrite; clone puts the
+// blocks of from's bytes [offset, offset + length) (to its end for a
+// length of 0) in place of the same bytes of out, and keepName gives the
+// file at from the name to, each 0 or an errno value.
 struct InPlaceHooks {
   int (*reserve)(int fd, off_t size) = nullptr;
   ssize_t (*write)(int fd, const void* data, size_t size, off_t offset) = nullptr;
+  int (*clone)(int out, int from, off_t offset, off_t length) = nullptr;
+  int (*keepName)(const char* from, const char* to) = nullptr;
 };
 void SetInPlaceHooksForTest(const InPlaceHooks& hooks);
 
@@ -190,9 +210,9 @@ class HeldFileLock {
 // (".<name>.<number>.tmp", made by this user): those of a process killed
 // outright, which no handler could remove. Only for a writer that holds a
 // lock every other writer of path takes first, so that none of them is
-// saving meanwhile: another's save in progress would lose its file. A
-// temporary file named in an error as the one whole copy of a content is
-// no longer named so, and stays.
+// saving meanwhile: another's save in progress would lose its file. A copy
+// that a rewrite in place may name in an error has its kept name before
+// the rewrite begins, and stays.
 void RemoveLeftTemporaries(const std::string& path);
 
 // The kernel lock (flock, exclusive) of the file open as fd, asked again

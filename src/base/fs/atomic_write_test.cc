@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/fs/save_pause.h"
+#include "base/fs/testing_mount.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "base/signals/ending.h"
@@ -33,6 +36,7 @@ namespace tarvix::fs {
 namespace {
 
 using testing::CurrentUmask;
+using testing::LoopMount;
 using testing::ModeOf;
 using testing::TempDir;
 
@@ -544,6 +548,9 @@ struct Faults {
   static inline size_t writeBudget = SIZE_MAX;
   static inline int writeErr = 0;
   static inline off_t fullPast = -1;  // -1: room everywhere
+  static inline int keepNameErr = 0;
+
+  static int keepName(const char*, const char*) { return keepNameErr; }
 
   static int reserve(int fd, off_t size) {
     if (reserveErr != 0) return reserveErr;
@@ -570,21 +577,26 @@ struct Faults {
 
 class InPlaceFaults {
  public:
-  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr, off_t fullPast = -1) {
+  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr, off_t fullPast = -1, int keepNameErr = 0) {
     Faults::reserveErr = reserveErr;
     Faults::writeBudget = writeBudget;
     Faults::writeErr = writeErr;
     Faults::fullPast = fullPast;
-    testing::SetInPlaceHooksForTest({.reserve = Faults::reserve, .write = Faults::write});
+    Faults::keepNameErr = keepNameErr;
+    testing::SetInPlaceHooksForTest({.reserve = Faults::reserve,
+                                     .write = Faults::write,
+                                     .keepName = keepNameErr != 0 ? Faults::keepName : nullptr});
   }
   ~InPlaceFaults() { testing::SetInPlaceHooksForTest({}); }
 };
 
 // The file's names are the old content or the new, whole; a name never
-// holds a part of the new unless the error names the temporary file that
-// holds all of it. A full disk, met at any step of the rewrite, leaves the
-// old content whole: where the file system cannot reserve, the part of the
-// new content past the old end is written first and cut off again.
+// holds a part of the new unless the error names the copy that holds all
+// of it. A full disk, met at any step of the rewrite, leaves the old
+// content whole: where the file system cannot reserve, the part of the
+// new content past the old end is written first and cut off again. So
+// does a failure before the first old byte is overwritten, which leaves no
+// copy either, and a copy that cannot be given its kept name first.
 TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
   TempDir dir;
   const std::string oldText(100000, 'o');
@@ -597,26 +609,34 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     size_t writeBudget;
     int writeErr;
     off_t fullPast;  // -1: no full disk
-    std::string wantErr;  // before "; the whole new content is kept in"
-    bool kept;            // the temporary file stays, named in the error
+    std::string wantErr;  // before "; the file may now hold part of the new content"
+    bool kept;            // the copy stays, named in the error
     bool shorterText = false;
+    int keepNameErr = 0;
   };
   const Case cases[] = {
       {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, -1, "write {}: No space left on device",
        false},
       {"over quota", EDQUOT, SIZE_MAX, 0, -1, "write {}: Disk quota exceeded", false},
       {"an I/O error after the reservation", 0, 65536, EIO, -1, "write {}: Input/output error", true},
+      {"an I/O error at the first byte: nothing is overwritten", 0, 0, EIO, -1, "write {}: Input/output error",
+       false},
       {"no reservation, the disk full at the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0, oldSize,
        "write {}: No space left on device", false},
       {"no reservation, the disk full partway past the old end: cut back", EOPNOTSUPP, SIZE_MAX, 0,
        oldSize + 70000, "write {}: No space left on device", false},
       {"no reservation, over quota partway past the old end", EOPNOTSUPP, 1000, EDQUOT, -1,
        "write {}: Disk quota exceeded", false},
+      {"no reservation, an I/O error at the first old byte: cut back", EOPNOTSUPP, growth, EIO, -1,
+       "write {}: Input/output error", false},
       {"no reservation, an I/O error once the old content is overwritten", EOPNOTSUPP, growth + 1000, EIO, -1,
        "write {}: Input/output error", true},
       {"no reservation, a shorter content on a full disk", EOPNOTSUPP, SIZE_MAX, 0, oldSize, "", false, true},
       {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
       {"room reserved", 0, SIZE_MAX, 0, -1, "", false},
+      {"no room for the copy's kept name", 0, SIZE_MAX, 0, -1, "write {}: Disk quota exceeded", false, false, EDQUOT},
+      {"the copy's kept name refused", 0, SIZE_MAX, 0, -1,
+       "keep the new content beside {}: Operation not permitted", false, false, EPERM},
   };
   for (const Case& c : cases) {
     const std::string& newText = c.shorterText ? shorter : longer;
@@ -627,7 +647,7 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     std::filesystem::create_hard_link(real, other);
     Error err;
     {
-      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast);
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr, c.fullPast, c.keepNameErr);
       err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepMode = true, .keepHardLinks = true});
     }
     EXPECT_EQ(std::filesystem::hard_link_count(real), 2u) << c.name;
@@ -644,13 +664,14 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     if (!c.kept) {
       EXPECT_EQ(err.Message(), want) << c.name;
       EXPECT_EQ(realText, oldText) << c.name << ": the old content, whole";
-      EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "real.txt"})) << c.name << ": no temporary file";
+      EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "real.txt"})) << c.name << ": no copy";
       continue;
     }
-    const std::string keptAt = "; the whole new content is kept in ";
+    const std::string keptAt = "; the file may now hold part of the new content, which is kept whole in ";
     ASSERT_EQ(err.Message().substr(0, want.size() + keptAt.size()), want + keptAt) << c.name << ": " << err.Message();
     const std::string tmp = err.Message().substr(want.size() + keptAt.size());
     EXPECT_EQ(fs::Dir(tmp), dir / "sub") << c.name;
+    EXPECT_TRUE(tmp.ends_with(".kept")) << c.name << ": " << tmp;
     EXPECT_EQ(*ReadFile(tmp, io::kDocumentSizeLimit), newText) << c.name << ": the new content, whole";
     EXPECT_EQ(ModeOf(tmp), 0640) << c.name << ": with the mode the file keeps";
     RemoveLeftTemporaries(real);
@@ -680,15 +701,9 @@ void expectWholeOnBothNames(const char* name, const Error& err, bool fits, const
 // touched. Needs the right to mount; skipped without it.
 TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   TempDir dir;
-  const std::string mnt = dir / "small";
-  ASSERT_FALSE(MkdirAll(mnt, 0700));
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
-    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  const testing::TmpfsMount small(dir / "small", "size=1m");
+  if (!small.Why().empty()) GTEST_SKIP() << small.Why();
+  const std::string& mnt = small.Path();
   const std::string real = mnt + "/out.txt", second = mnt + "/second";
   const std::string oldText(100 << 10, 'o'), filler(400 << 10, 'f');
   ASSERT_FALSE(WriteFileAtomic(mnt + "/filler", filler, 0600));
@@ -720,14 +735,6 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
   }
 }
 
-// The first of paths that exists; empty for none.
-std::string firstThere(std::initializer_list<const char*> paths) {
-  for (const char* p : paths) {
-    if (::access(p, X_OK) == 0) return p;
-  }
-  return {};
-}
-
 // The blocks the file system at path has free.
 unsigned long long freeBlocks(const std::string& path) {
   struct statvfs vfs {};
@@ -742,27 +749,10 @@ unsigned long long freeBlocks(const std::string& path) {
 // blocks is addressed through one more). Needs root's rights to make and
 // mount an image, and the tools; skipped without them.
 TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making and mounting a file system image needs root";
-  const std::string mkfs = firstThere({"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"});
-  const std::string mount = firstThere({"/usr/bin/mount", "/bin/mount"});
-  if (mkfs.empty() || mount.empty()) GTEST_SKIP() << "mkfs.ext2 or mount is not installed (e2fsprogs, mount)";
-  TempDir dir;
-  const std::string image = dir / "small.img", mnt = dir / "small";
-  ASSERT_FALSE(MkdirAll(mnt, 0700));
-  std::ofstream(image).close();
-  ASSERT_EQ(::truncate(image.c_str(), 4 << 20), 0);
-  tarvix::testing::ProcessOptions made;
-  made.args = {"-q", "-F", "-b", "4096", "-m", "0", "-N", "2048", image};
-  const auto mkfsRun = tarvix::testing::RunProcess(mkfs, made);
-  if (mkfsRun.exitCode != 0) GTEST_SKIP() << "mkfs.ext2 failed: " << mkfsRun.err;
-  tarvix::testing::ProcessOptions mounted;
-  mounted.args = {"-o", "loop", image, mnt};
-  const auto mountRun = tarvix::testing::RunProcess(mount, mounted);
-  if (mountRun.exitCode != 0) GTEST_SKIP() << "a loop image cannot be mounted here: " << mountRun.err;
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  const LoopMount image({"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"}, {"-q", "-F", "-b", "4096", "-m", "0", "-N", "2048"},
+                        4 << 20);
+  if (!image.Why().empty()) GTEST_SKIP() << image.Why();
+  const std::string& mnt = image.Path();
   {
     const int probe = ::open((mnt + "/probe").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(probe, 0);
@@ -825,6 +815,293 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFileSystemThatCannotReserve) {
     std::erase_if(names, [](const std::string& n) { return n.starts_with("filler"); });
     EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "lost+found", "second"})) << c.name;
   }
+}
+
+// A text of size bytes in lines, one letter throughout: any mix of two
+// such texts shows.
+std::string linesOf(char letter, size_t size) {
+  std::string text(size, letter);
+  for (size_t at = 99; at < size; at += 100) text[at] = '\n';
+  return text;
+}
+
+// A btrfs image of its own, whose overwrites take new blocks (mixed: data
+// and the file system's own records in one pool).
+std::unique_ptr<LoopMount> btrfsImage(bool mixed = false) {
+  std::vector<std::string> args = {"-q", "-f"};
+  if (mixed) args.push_back("--mixed");
+  return std::make_unique<LoopMount>(
+      std::initializer_list<const char*>{"/usr/sbin/mkfs.btrfs", "/sbin/mkfs.btrfs", "/usr/bin/mkfs.btrfs"}, args,
+      mixed ? off_t{32} << 20 : off_t{114} << 20);
+}
+
+// Fills the file system at mnt but for room blocks of 4 KiB: a file of
+// that many blocks is made first, then one file takes all the room that is
+// left, to its last byte, and the first file goes again. Removing a file
+// takes no room, where even a cut of one may.
+void fillBut(const std::string& mnt, int room) {
+  const std::string kept = mnt + "/room";
+  std::ofstream(kept) << std::string(static_cast<size_t>(room) * 4096, 'r');
+  testing::SyncFileSystem(mnt);
+  const int fd = ::open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  off_t at = 0;
+  // The most of it taken without writing it, the rest written.
+  while (::fallocate(fd, 0, at, off_t{1} << 20) == 0) at += off_t{1} << 20;
+  for (const size_t chunk : {size_t{64} << 10, size_t{4} << 10, size_t{512}}) {
+    const std::string data(chunk, 'f');
+    for (ssize_t n; (n = ::pwrite(fd, data.data(), data.size(), at)) > 0;) at += n;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  testing::SyncFileSystem(mnt);
+  ::unlink(kept.c_str());
+  testing::SyncFileSystem(mnt);
+}
+
+// Empties the folder at path.
+void removeAllIn(const std::string& path) {
+  for (const auto& e : std::filesystem::directory_iterator(path)) std::filesystem::remove_all(e.path());
+  testing::SyncFileSystem(path);
+}
+
+// The new contents of the btrfs rows, against an old one of 174,951 bytes
+// (43 blocks): longer and shorter, their lengths on a block's end and off.
+struct NewContent {
+  const char* name;
+  size_t size;
+};
+constexpr size_t kBtrfsOldSize = 174951;
+constexpr NewContent kBtrfsContents[] = {
+    {"longer", 180000},
+    {"longer, whole blocks", 180224},
+    {"shorter", 170001},
+    {"shorter, whole blocks", 163840},
+    {"shorter than a block", 1000},
+};
+
+// After a save over a file of two names on btrfs: both names the old
+// content or the new, whole, the new one only where the save succeeded,
+// and a refusal for want of room names none; nothing is left beside.
+void expectOldOrWholeNew(const std::string& name, const Error& err, const std::string& dir,
+                         const std::vector<std::string>& others, const std::string& oldText,
+                         const std::string& newText, std::string_view wantErr) {
+  const std::string real = dir + "/config.yaml", second = dir + "/second";
+  const std::string now = *ReadFile(real, io::kDocumentSizeLimit);
+  EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == now) << name << ": both names show one file";
+  EXPECT_EQ(std::filesystem::hard_link_count(real), 2u) << name;
+  if (err) {
+    // The copy itself may find no room, or the clone none for its records.
+    const std::string tail = real + ": " + std::string(wantErr);
+    EXPECT_TRUE(err.Message() == "create " + tail || err.Message() == "write " + tail)
+        << name << ": " << err.Message();
+    EXPECT_TRUE(now == oldText) << name << ": the old content, whole (" << now.size() << " bytes)";
+  } else {
+    EXPECT_TRUE(now == newText) << name << ": the new content, whole (" << now.size() << " bytes)";
+  }
+  EXPECT_EQ(ModeOf(real), 0640) << name;
+  std::vector<std::string> names = Names(dir), want = others;
+  want.insert(want.end(), {"config.yaml", "second"});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want) << name << ": nothing left beside";
+}
+
+// A full btrfs, at each amount of room around what the copy of the new
+// content takes and what an overwrite of the old would take again: no
+// reservation holds there, so the copy's blocks are cloned over the file.
+// Every name ends the old content or the new, whole, also where only the
+// copy fits, and a refusal leaves no copy. Also with data and the file
+// system's own records in one pool, which those records run short of
+// first. Needs root and btrfs; skipped without them.
+TEST(AtomicWriteTest, InPlaceRewriteOnAFullBtrfs) {
+  for (const bool mixed : {false, true}) {
+    const auto image = btrfsImage(mixed);
+    if (!image->Why().empty()) GTEST_SKIP() << image->Why();
+    const std::string& mnt = image->Path();
+    const std::string oldText = linesOf('o', kBtrfsOldSize);
+    for (const NewContent& content : kBtrfsContents) {
+      const std::string newText = linesOf('n', content.size);
+      const int copy = static_cast<int>((content.size + 4095) / 4096);
+      // Room for less than the copy, for the copy and a part of the old
+      // content's blocks again, and ample room: where the file system's
+      // records share the data's pool, they take a few hundred KiB of it
+      // before the copy is made.
+      const std::vector<int> rooms =
+          mixed ? std::vector<int>{copy, 3 * copy, 400}
+                : std::vector<int>{copy - 1, copy, copy + 1, copy + copy / 2, 2 * copy - 1, 400};
+      for (const int room : rooms) {
+        const std::string name = fmt::format("{}{}, {} blocks free", content.name, mixed ? " (mixed)" : "", room);
+        removeAllIn(mnt);
+        ASSERT_FALSE(WriteFileAtomic(mnt + "/config.yaml", oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+        std::filesystem::create_hard_link(mnt + "/config.yaml", mnt + "/second");
+        fillBut(mnt, room);
+        const Error err = WriteFileAtomic(mnt + "/config.yaml", newText, WriteOptions{.mode = 0600, .keepMode = true});
+        expectOldOrWholeNew(name, err, mnt, {"filler"}, oldText, newText, "No space left on device");
+        if (room == 400) EXPECT_FALSE(err) << name << ": " << err.Message();
+      }
+    }
+  }
+}
+
+// A btrfs quota far below the disk's room, which statfs shows and not the
+// quota: the subvolume of the file holds more or less beside it, so that
+// the quota leaves room for the copy and no more, or for less than the
+// copy. Every name ends the old content or the new, whole. Skipped where
+// the kernel keeps no quotas.
+TEST(AtomicWriteTest, InPlaceRewriteUnderABtrfsQuota) {
+  const auto image = btrfsImage();
+  if (!image->Why().empty()) GTEST_SKIP() << image->Why();
+  const std::string btrfs = testing::FirstProgram({"/usr/bin/btrfs", "/bin/btrfs", "/usr/sbin/btrfs"});
+  if (btrfs.empty()) GTEST_SKIP() << "btrfs is not installed (btrfs-progs)";
+  const std::string sub = image->Path() + "/sub";
+  if (const std::string why = testing::RunTool(btrfs, {"quota", "enable", image->Path()}); !why.empty()) {
+    GTEST_SKIP() << "no quotas here: " << why;
+  }
+  ASSERT_EQ(testing::RunTool(btrfs, {"subvolume", "create", sub}), "");
+  ASSERT_EQ(testing::RunTool(btrfs, {"qgroup", "limit", "600K", sub}), "");
+  const std::string oldText = linesOf('o', kBtrfsOldSize);
+  for (const NewContent& content : kBtrfsContents) {
+    const std::string newText = linesOf('n', content.size);
+    for (const size_t beside : {0, 50000, 100000, 150000, 200000, 225000, 250000}) {
+      const std::string name = fmt::format("{}, {} bytes beside", content.name, beside);
+      removeAllIn(sub);
+      ASSERT_FALSE(WriteFileAtomic(sub + "/config.yaml", oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+      std::filesystem::create_hard_link(sub + "/config.yaml", sub + "/second");
+      ASSERT_FALSE(WriteFileAtomic(sub + "/beside", std::string(beside, 'b'), 0600)) << name;
+      testing::SyncFileSystem(sub);
+      const Error err = WriteFileAtomic(sub + "/config.yaml", newText, WriteOptions{.mode = 0600, .keepMode = true});
+      expectOldOrWholeNew(name, err, sub, {"beside"}, oldText, newText, "Disk quota exceeded");
+      if (beside == 0) EXPECT_FALSE(err) << name << ": " << err.Message();
+    }
+  }
+}
+
+// A clone that fails, refused at its start or partway, as the kernel may
+// where the file system's records of the blocks find no room.
+struct CloneFaults {
+  static inline int calls = 0;
+  static inline int failAt = -1;  // the call that fails
+  static inline int err = 0;
+  static inline bool partway = false;  // it has cloned the first block by then
+
+  static int clone(int out, int from, off_t offset, off_t length) {
+    const bool fails = calls++ == failAt;
+    const file_clone_range range{.src_fd = from,
+                                 .src_offset = static_cast<__u64>(offset),
+                                 .src_length = static_cast<__u64>(fails ? 4096 : length),
+                                 .dest_offset = static_cast<__u64>(offset)};
+    if (fails && !partway) return err;
+    if (::ioctl(out, FICLONERANGE, &range) != 0) return errno;
+    return fails ? err : 0;
+  }
+};
+
+// Where a clone of the copy over the file fails, the file is the old
+// content, whole, unless the clone had begun: the copy is then kept whole,
+// under its kept name, and named in the error. For longer and shorter
+// contents, whose last block is cloned after the cut. Needs root and
+// btrfs; skipped without them.
+TEST(AtomicWriteTest, InPlaceRewriteOnBtrfsWhereTheCloneFails) {
+  const auto image = btrfsImage();
+  if (!image->Why().empty()) GTEST_SKIP() << image->Why();
+  const std::string& mnt = image->Path();
+  const std::string real = mnt + "/config.yaml";
+  const std::string oldText = linesOf('o', kBtrfsOldSize);
+  struct Case {
+    const char* name;
+    size_t newSize;
+    int failAt;
+    int err;
+    bool partway;
+    std::string wantErr;  // {} for the path
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no room for the clone's records", 180000, 0, ENOSPC, false, "write {}: No space left on device", false},
+      {"over quota, a shorter content", 170001, 0, EDQUOT, false, "write {}: Disk quota exceeded", false},
+      {"a clone refused", 180000, 0, EXDEV, false, "clone the new content over {}: Invalid cross-device link",
+       false},
+      {"a clone that fails partway", 180000, 0, ENOSPC, true, "write {}: No space left on device", true},
+      {"the last block's clone fails after the cut", 170001, 1, EDQUOT, false, "write {}: Disk quota exceeded",
+       true},
+      {"a content shorter than a block, after the cut", 1000, 0, ENOSPC, false, "write {}: No space left on device",
+       true},
+  };
+  for (const Case& c : cases) {
+    removeAllIn(mnt);
+    ASSERT_FALSE(WriteFileAtomic(real, oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+    std::filesystem::create_hard_link(real, mnt + "/second");
+    const std::string newText = linesOf('n', c.newSize);
+    CloneFaults::calls = 0;
+    CloneFaults::failAt = c.failAt;
+    CloneFaults::err = c.err;
+    CloneFaults::partway = c.partway;
+    testing::SetInPlaceHooksForTest({.clone = CloneFaults::clone});
+    const Error err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepMode = true});
+    testing::SetInPlaceHooksForTest({});
+    const std::string want = fmt::format(fmt::runtime(c.wantErr), real);
+    const std::string now = *ReadFile(real, io::kDocumentSizeLimit);
+    EXPECT_TRUE(*ReadFile(mnt + "/second", io::kDocumentSizeLimit) == now) << c.name << ": one file";
+    if (!c.kept) {
+      EXPECT_EQ(err.Message(), want) << c.name;
+      EXPECT_TRUE(now == oldText) << c.name << ": the old content, whole";
+      EXPECT_EQ(Names(mnt), (std::vector<std::string>{"config.yaml", "second"})) << c.name << ": no copy";
+      continue;
+    }
+    const std::string keptAt = want + "; the file may now hold part of the new content, which is kept whole in ";
+    ASSERT_TRUE(err.Message().starts_with(keptAt)) << c.name << ": " << err.Message();
+    const std::string copy = err.Message().substr(keptAt.size());
+    EXPECT_TRUE(copy.ends_with(".kept")) << c.name << ": " << copy;
+    EXPECT_TRUE(*ReadFile(copy, io::kDocumentSizeLimit) == newText) << c.name << ": the new content, whole";
+    EXPECT_EQ(Names(mnt).size(), 3u) << c.name;
+  }
+}
+
+// Without a clone of a copy, no rewrite in place on btrfs is sure of its
+// room: a file mounted on its own takes the clone of the copy beside it
+// where the kernel clones between mounts of one file system, and is left
+// as it was, the refusal named, where it does not; a file in a folder that
+// takes no copy is left as it was.
+TEST(AtomicWriteTest, InPlaceRewriteOnBtrfsWithoutAClone) {
+  const auto image = btrfsImage();
+  if (!image->Why().empty()) GTEST_SKIP() << image->Why();
+  const std::string& mnt = image->Path();
+  const std::string oldText = linesOf('o', 50000), newText = linesOf('n', 60000);
+  {
+    const std::string source = mnt + "/source.yaml", sub = mnt + "/sub", target = sub + "/config.yaml";
+    ASSERT_FALSE(MkdirAll(sub, 0700));
+    ASSERT_FALSE(WriteFileAtomic(target, "", 0600));
+    ASSERT_FALSE(WriteFileAtomic(source, oldText, 0640));
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      GTEST_SKIP() << "mounting a file on its own is not permitted here: " << std::strerror(errno);
+    }
+    const Error err =
+        WriteFileAtomic(target, newText, WriteOptions{.mode = 0600, .keepMode = true, .inPlaceWhenPinned = true});
+    if (err) {
+      EXPECT_EQ(err.Message(), "clone the new content over " + target + ": Invalid cross-device link");
+    }
+    EXPECT_TRUE(*ReadFile(source, io::kDocumentSizeLimit) == (err ? oldText : newText));
+    EXPECT_EQ(ModeOf(source), 0640);
+    EXPECT_EQ(Names(sub), std::vector<std::string>{"config.yaml"}) << "no copy";
+    ::umount2(target.c_str(), MNT_DETACH);
+  }
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  const std::string dir = mnt + "/locked", target = dir + "/config.yaml";
+  ASSERT_FALSE(MkdirAll(dir, 0755));
+  ASSERT_FALSE(WriteFileAtomic(target, oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+  if (const std::string why = tarvix::testing::GiveTo(user, dir); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const auto message = tarvix::testing::RunInChildAs(user, [&] {
+    const Error err = WriteFileAtomic(target, newText,
+                                      WriteOptions{.mode = 0600, .keepMode = true, .inPlaceWhereNoTemporary = true});
+    return err ? err.Message() : "";
+  });
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(*message, "create " + target +
+                          ": Permission denied; on btrfs a file is rewritten in place only from a copy of the new "
+                          "content beside it");
+  EXPECT_TRUE(*ReadFile(target, io::kDocumentSizeLimit) == oldText);
+  EXPECT_EQ(ModeOf(target), 0640);
 }
 
 // A file that its user may not write, as that user (nobody, when the test

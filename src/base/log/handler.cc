@@ -3,19 +3,21 @@
 namespace tarvix::log {
 namespace {
 
-Attr filtered(const Attr& attr, TextFilter filter, FilterScope scope) {
+Attr filtered(const Attr& attr, TextFilter filter, FilterScope scope, QuotedTextFilter quotedFilter) {
   Value v = attr.value.Resolve();
   switch (v.kind()) {
     case Value::Kind::kString:
       v = StringValue(filter(v.str()));
       break;
     case Value::Kind::kError:
-      if (v.error()) v = StringValue(filter(v.error().Message()));
+      if (v.error()) {
+        v = StringValue(quotedFilter != nullptr ? quotedFilter(v.error().QuotedMessage()) : filter(v.error().Message()));
+      }
       break;
     case Value::Kind::kGroup: {
       std::vector<Attr> members;
       members.reserve(v.group().size());
-      for (const Attr& a : v.group()) members.push_back(filtered(a, filter, scope));
+      for (const Attr& a : v.group()) members.push_back(filtered(a, filter, scope, quotedFilter));
       v = GroupValue(std::move(members));
       break;
     }
@@ -59,8 +61,12 @@ std::shared_ptr<Handler> FanoutHandler::WithAttrs(std::vector<Attr> attrs) const
   return std::make_shared<FanoutHandler>(std::move(derived));
 }
 
-FilterHandler::FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope)
-    : next_(next ? std::move(next) : std::make_shared<DiscardHandler>()), filter_(filter), scope_(scope) {}
+FilterHandler::FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope,
+                             QuotedTextFilter quotedFilter)
+    : next_(next ? std::move(next) : std::make_shared<DiscardHandler>()),
+      filter_(filter),
+      scope_(scope),
+      quotedFilter_(quotedFilter) {}
 
 bool FilterHandler::Enabled(Level level) const { return next_->Enabled(level); }
 
@@ -73,17 +79,19 @@ Error FilterHandler::Handle(const Record& record) {
   out.message = ownWords ? record.message : filter_(record.message);
   out.fixedMessage = record.fixedMessage;
   out.attrs.reserve(record.attrs.size());
-  for (const Attr& a : record.attrs) out.attrs.push_back(filtered(a, filter_, scope_));
+  for (const Attr& a : record.attrs) out.attrs.push_back(filtered(a, filter_, scope_, quotedFilter_));
   out.filtered = true;
   return next_->Handle(out);
 }
 
 std::shared_ptr<Handler> FilterHandler::WithAttrs(std::vector<Attr> attrs) const {
-  if (filter_ == nullptr) return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(attrs)), filter_, scope_);
+  if (filter_ == nullptr) {
+    return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(attrs)), filter_, scope_, quotedFilter_);
+  }
   std::vector<Attr> out;
   out.reserve(attrs.size());
-  for (const Attr& a : attrs) out.push_back(filtered(a, filter_, scope_));
-  return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(out)), filter_, scope_);
+  for (const Attr& a : attrs) out.push_back(filtered(a, filter_, scope_, quotedFilter_));
+  return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(out)), filter_, scope_, quotedFilter_);
 }
 
 }  // namespace tarvix::log

@@ -46,6 +46,9 @@ class FanoutHandler : public Handler {
 
 // Rewrites a text before it is written, such as to hide the secrets in it.
 using TextFilter = std::string (*)(std::string_view text);
+// The same for an error's message, which knows where it quotes texts from
+// elsewhere.
+using QuotedTextFilter = std::string (*)(const errors::QuotedText& text);
 
 // Which texts of a record a FilterHandler rewrites.
 enum class FilterScope {
@@ -59,13 +62,15 @@ enum class FilterScope {
 };
 
 // Passes the texts of a record that scope names (in groups and in what a
-// LogValuer gives too) through filter, and those of WithAttrs when they are
+// LogValuer gives too) through filter (an error's message through
+// quotedFilter, where there is one), and those of WithAttrs when they are
 // given, and hands the filtered record on: the handlers behind it share one
 // filtering of each record, and one resolving of its LogValuers. A record
 // marked filtered passes as it is.
 class FilterHandler : public Handler {
  public:
-  FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope = FilterScope::kEveryText);
+  FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope = FilterScope::kEveryText,
+                QuotedTextFilter quotedFilter = nullptr);
   bool Enabled(Level level) const override;
   Error Handle(const Record& record) override;
   std::shared_ptr<Handler> WithAttrs(std::vector<Attr> attrs) const override;
@@ -74,6 +79,7 @@ class FilterHandler : public Handler {
   std::shared_ptr<Handler> next_;
   TextFilter filter_;
   FilterScope scope_;
+  QuotedTextFilter quotedFilter_;
 };
 
 }  // namespace tarvix::log

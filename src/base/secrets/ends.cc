@@ -122,8 +122,9 @@ struct Cut {
 // How the text cuts a run that ends at text[at]: an ellipsis or
 // "[truncated]" after it, blanks between; or, past white space and closing
 // quotes and brackets (a JSON text's escaped quotes too), the end of the
-// text or a line without them (a blank line: the end of a paragraph).
-Cut cutAfter(std::string_view text, size_t at) {
+// text the run is in, which ends at text[end], or a line without them (a
+// blank line: the end of a paragraph).
+Cut cutAfter(std::string_view text, size_t at, size_t end) {
   size_t i = at;
   while (i < text.size() && i - at < kMostBeside && isBlank(byteAt(text, i))) ++i;
   if (const size_t ellipsis = ellipsisAt(text, i)) {
@@ -135,13 +136,13 @@ Cut cutAfter(std::string_view text, size_t at) {
   bool broken = false;
   bool emptyLine = false;
   size_t closing = 0;
-  for (i = at; i < text.size(); ++i) {
+  for (i = at; i < end; ++i) {
     if (i - at >= kMostBeside) return {};
     const unsigned char c = byteAt(text, i);
     if (c == '\n') {
       if (broken && emptyLine) return {true};
       broken = emptyLine = true;
-    } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\'')) {
+    } else if (c == '\\' && i + 1 < end && (text[i + 1] == '"' || text[i + 1] == '\'')) {
       ++i;
       emptyLine = false;
       if (++closing > kMostClosing) return {};
@@ -157,10 +158,11 @@ Cut cutAfter(std::string_view text, size_t at) {
 
 // How the text cuts a run that begins at text[at]: an ellipsis or
 // "[truncated]" before it, blanks between; or, past white space and
-// opening quotes and brackets, the start of the text or of a paragraph, or
-// a label's or key's ":" or "=" (the message after "Warning: " or a
-// status's "desc = ", the value of "token=" or of a JSON key).
-Cut cutBefore(std::string_view text, size_t at) {
+// opening quotes and brackets, the start of the text the run is in, which
+// starts at text[start], or of a paragraph, or a label's or key's ":" or
+// "=" (the message after "Warning: " or a status's "desc = ", the value of
+// "token=" or of a JSON key).
+Cut cutBefore(std::string_view text, size_t at, size_t start) {
   size_t i = at;
   while (i > 0 && at - i < kMostBeside && isBlank(byteAt(text, i - 1))) --i;
   if (const size_t ellipsis = ellipsisBefore(text, i)) {
@@ -172,7 +174,7 @@ Cut cutBefore(std::string_view text, size_t at) {
   bool broken = false;
   bool emptyLine = false;
   size_t opening = 0;
-  for (i = at; i > 0; --i) {
+  for (i = at; i > start; --i) {
     if (at - i >= kMostBeside) return {};
     const unsigned char c = byteAt(text, i - 1);
     if (c == ':' || c == '=') return {true};
@@ -180,7 +182,7 @@ Cut cutBefore(std::string_view text, size_t at) {
       if (broken && emptyLine) return {true};
       broken = emptyLine = true;
     } else if (opens(c)) {
-      if ((c == '"' || c == '\'') && i >= 2 && text[i - 2] == '\\') --i;
+      if ((c == '"' || c == '\'') && i >= start + 2 && text[i - 2] == '\\') --i;
       emptyLine = false;
       if (++opening > kMostClosing) return {};
     } else if (!isBlank(c) && c != '\r') {
@@ -188,6 +190,22 @@ Cut cutBefore(std::string_view text, size_t at) {
     }
   }
   return {true};
+}
+
+// The end of the text quoted that a piece beginning at text[at] is in, or
+// of the whole text where it is in none of them.
+size_t quotedEnd(QuotedSpans quoted, size_t at, size_t textEnd) {
+  const auto in = std::upper_bound(quoted.begin(), quoted.end(), at,
+                                   [](size_t place, const auto& span) { return place < span.second; });
+  return in != quoted.end() && in->first <= at ? in->second : textEnd;
+}
+
+// The start of the text quoted that a piece ending at text[at] is in, or of
+// the whole text.
+size_t quotedStart(QuotedSpans quoted, size_t at) {
+  const auto in = std::lower_bound(quoted.begin(), quoted.end(), at,
+                                   [](const auto& span, size_t place) { return span.second < place; });
+  return in != quoted.end() && in->first < at ? in->first : 0;
 }
 
 // A place of a text read as bytes: how many were read up to it, and where
@@ -301,12 +319,13 @@ bool isWordByte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' &&
 // Adds to runs the longest of places that the text cuts, where it is long
 // enough, or with the other end of value across an ellipsis there; whether
 // one is. places are pieces of value's beginning from `from` (of its end
-// that end at `from`, of a tail), read with escapes, the longest first.
-bool cutPiece(std::string_view text, size_t from, std::string_view value, unsigned escapes, bool tail,
+// that end at `from`, of a tail), read with escapes, the longest first;
+// bound is where the text they are in ends (starts, for a tail).
+bool cutPiece(std::string_view text, size_t from, size_t bound, std::string_view value, unsigned escapes, bool tail,
               const std::vector<Place>& places, SecretRuns& runs) {
   for (const Place& p : places) {
     if (p.read < SecretRegistry::kCutPieceBytes) break;
-    const Cut cut = tail ? cutBefore(text, p.at) : cutAfter(text, p.at);
+    const Cut cut = tail ? cutBefore(text, p.at, bound) : cutAfter(text, p.at, bound);
     if (!cut.cut) continue;
     bool hidden = longEnough(p.read, value.size());
     size_t edge = p.at;
@@ -806,10 +825,11 @@ void HeldForms::Ends::holdPair(const char* key, size_t offset) {
   addPair(pairs_, pairTables_, kFewPairs, {first, second});
 }
 
-void HeldForms::Ends::head(std::string_view text, size_t at, std::string_view value, SecretRuns& runs) const {
+void HeldForms::Ends::head(std::string_view text, size_t at, size_t limit, std::string_view value,
+                           SecretRuns& runs) const {
   using namespace ends;
   // As it stands: how far the text goes on as the value.
-  const size_t most = std::min(value.size(), text.size() - at);
+  const size_t most = std::min(value.size(), limit - at);
   size_t same = 0;
   while (same < most && text[at + same] == value[same]) ++same;
   // The whole value: its forms find it.
@@ -819,23 +839,24 @@ void HeldForms::Ends::head(std::string_view text, size_t at, std::string_view va
     places.push_back({end - at, end});
     if (isWordByte(byteAt(text, end - 1))) break;
   }
-  if (cutPiece(text, at, value, kNoEscapes, false, places, runs)) return;
+  if (cutPiece(text, at, limit, value, kNoEscapes, false, places, runs)) return;
   // Read with a JSON text's escapes, where one may stand among them.
-  if (!holdsBackslash(text, at, at + same + 1)) return;
-  readAsBeginning(text, at, value, kJSONEscapes, places);
+  if (!holdsBackslash(text, at, std::min(limit, at + same + 1))) return;
+  readAsBeginning(text.substr(0, limit), at, value, kJSONEscapes, places);
   if (!places.empty() && places.back().read == value.size()) return;
   std::reverse(places.begin(), places.end());
   for (size_t k = 0; k < places.size(); ++k) {
     if (isWordByte(byteAt(text, places[k].at - 1))) places.resize(k + 1);
   }
-  cutPiece(text, at, value, kJSONEscapes, false, places, runs);
+  cutPiece(text, at, limit, value, kJSONEscapes, false, places, runs);
 }
 
 
-void HeldForms::Ends::tail(std::string_view text, size_t end, std::string_view value, SecretRuns& runs) const {
+void HeldForms::Ends::tail(std::string_view text, size_t start, size_t end, std::string_view value,
+                           SecretRuns& runs) const {
   using namespace ends;
   // As it stands: how far back the text is the value's end.
-  const size_t most = std::min(value.size(), end);
+  const size_t most = std::min(value.size(), end - start);
   size_t same = 0;
   while (same < most && text[end - 1 - same] == value[value.size() - 1 - same]) ++same;
   if (same == value.size()) return;
@@ -844,14 +865,16 @@ void HeldForms::Ends::tail(std::string_view text, size_t end, std::string_view v
     places.push_back({end - begin, begin});
     if (isWordByte(byteAt(text, begin))) break;
   }
-  if (cutPiece(text, end, value, kNoEscapes, true, places, runs)) return;
+  if (cutPiece(text, end, start, value, kNoEscapes, true, places, runs)) return;
   // Read with a JSON text's escapes, where one may stand among them (an
   // escape ends a dozen bytes after its backslash at most).
   const size_t before = end - same;
-  if (!holdsBackslash(text, before > kMostQuotedBytes * 2 ? before - kMostQuotedBytes * 2 : 0, end)) return;
+  if (!holdsBackslash(text, std::max(start, before > kMostQuotedBytes * 2 ? before - kMostQuotedBytes * 2 : 0), end)) {
+    return;
+  }
   const size_t reach = kMostQuotedBytes * value.size();
   std::string bytes;
-  readSpan(text, end > reach ? end - reach : 0, end, kJSONEscapes, bytes, places);
+  readSpan(text, std::max(start, end > reach ? end - reach : 0), end, kJSONEscapes, bytes, places);
   same = 0;
   while (same < bytes.size() && same < value.size() && bytes[bytes.size() - 1 - same] == value[value.size() - 1 - same]) {
     ++same;
@@ -863,7 +886,7 @@ void HeldForms::Ends::tail(std::string_view text, size_t end, std::string_view v
     pieces.push_back({bytes.size() - p.read, p.at});
     if (isWordByte(byteAt(text, p.at))) break;
   }
-  cutPiece(text, end, value, kJSONEscapes, true, pieces, runs);
+  cutPiece(text, end, start, value, kJSONEscapes, true, pieces, runs);
 }
 
 
@@ -914,7 +937,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   }
 }
 
-void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
+void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns& runs) const {
   using namespace ends;
   if (text.size() < shortest_) return;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -932,12 +955,15 @@ void HeldForms::Ends::Find(std::string_view text, SecretRuns& runs) const {
         // value's bytes from firstKey.
         if (at < slot.offset) return;
         for (const size_t length : quotedLengths(value, value.substr(0, firstKey), plain_[slot.value])) {
-          if (at - slot.offset >= length) head(text, at - slot.offset - length, value, runs);
+          if (at - slot.offset < length) continue;
+          const size_t begin = at - slot.offset - length;
+          head(text, begin, quotedEnd(quoted, begin, text.size()), value, runs);
         }
       } else {
         // ... slot.offset bytes before where it holds them from lastKey.
         for (const size_t length : quotedLengths(value, value.substr(lastKey), plain_[slot.value])) {
-          if (at + slot.offset + length <= text.size()) tail(text, at + slot.offset + length, value, runs);
+          const size_t end = at + slot.offset + length;
+          if (end <= text.size()) tail(text, quotedStart(quoted, end), end, value, runs);
         }
       }
     });

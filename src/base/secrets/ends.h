@@ -37,8 +37,9 @@ struct HeldForms::Ends {
   // Holds values (views of the registry's, which keeps them while it lives)
   // by their keys; a shorter one than kCutBytes is no value cut short.
   void Add(std::span<const std::string_view> values);
-  // Adds to runs the pieces of held values that text cuts short.
-  void Find(std::string_view text, SecretRuns& runs) const;
+  // Adds to runs the pieces of held values that text cuts short, each text
+  // it quotes (quoted) ending and starting where it does.
+  void Find(std::string_view text, QuotedSpans quoted, SecretRuns& runs) const;
 
   // The keys of a half are held at this many offsets, so that where they
   // are many a text is read at every kStride-th place only: one of them
@@ -99,8 +100,11 @@ struct HeldForms::Ends {
   // Adds the pair of bytes of a key of a half at offset 0 for the text to be
   // read for.
   void holdPair(const char* key, size_t offset);
-  void head(std::string_view text, size_t at, std::string_view value, SecretRuns& runs) const;
-  void tail(std::string_view text, size_t end, std::string_view value, SecretRuns& runs) const;
+  // The piece of value that begins at text[at] and ends before limit (the
+  // end of the text it is in), and the one that ends at text[end] and
+  // begins at start or after.
+  void head(std::string_view text, size_t at, size_t limit, std::string_view value, SecretRuns& runs) const;
+  void tail(std::string_view text, size_t start, size_t end, std::string_view value, SecretRuns& runs) const;
   // The pieces of a value's beginning and end the ellipsis at text[begin,
   // end) stands between.
   void aroundEllipsis(std::string_view text, size_t begin, size_t end, SecretRuns& runs) const;

@@ -172,7 +172,7 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   }
 }
 
-SecretRuns HeldForms::Find(std::string_view text) const {
+SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
   SecretRuns runs;
   size_t inside = std::string_view::npos;
   findForms(text, runs, &inside);
@@ -181,7 +181,7 @@ SecretRuns HeldForms::Find(std::string_view text) const {
     // A piece of a value where a form stands (of a value that repeats its
     // own bytes, quotes) is no value cut short.
     SecretRuns pieces;
-    ends_->Find(text, pieces);
+    ends_->Find(text, quoted, pieces);
     if (!pieces.empty()) {
       normalise(runs);
       for (const auto& piece : pieces) {
@@ -231,15 +231,15 @@ size_t HeldForms::reachInside() const {
 }
 
 
-std::string HeldForms::Hide(std::string_view text) const {
+std::string HeldForms::Hide(std::string_view text, QuotedSpans quoted) const {
   std::string out;
-  AppendHidden(out, text);
+  AppendHidden(out, text, quoted);
   return out;
 }
 
-void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
+void HeldForms::AppendHidden(std::string& out, std::string_view text, QuotedSpans quoted) const {
   size_t at = 0;
-  for (const auto& [begin, end] : Find(text)) {
+  for (const auto& [begin, end] : Find(text, quoted)) {
     out.append(text.substr(at, begin - at));
     out += kHiddenSecret;
     at = end;

@@ -39,13 +39,13 @@
 // it stays. A value cut short is hidden where a run of at least
 // kCutBytes, and half the value, is its beginning (or its end) and the text
 // cuts it there: an ellipsis ("...", "…", JSON's "\u2026") or
-// "[truncated]" after the beginning (before the end), the end of the text
-// or of a paragraph after it, past white space and closing quotes and
-// brackets (the start of the text or of a paragraph, or the value of a
-// label or key, after ":" or "=", before it); a beginning and an end of
-// the same value around one ellipsis are hidden with it where each is at
-// least kCutPieceBytes and both together that long. A cut run is read as it
-// stands and through the backslash escapes of a JSON text.
+// "[truncated]" after the beginning (before the end), the end of the text,
+// of a text it quotes (QuotedSpans) or of a paragraph after it, past white
+// space and closing quotes and brackets (the start of one of those, or the
+// value of a label or key, after ":" or "=", before it); a beginning and an
+// end of the same value around one ellipsis are hidden with it where each
+// is at least kCutPieceBytes and both together that long. A cut run is
+// read as it stands and through the backslash escapes of a JSON text.
 // A value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves
 // too little in the stream for a form is found byte for byte as it stands
@@ -78,6 +78,13 @@ inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
 // neither overlap nor touch.
 using SecretRuns = std::vector<std::pair<size_t, size_t>>;
 
+// Where a text the CLI composed quotes texts from elsewhere (a server's
+// message, each violation and warning it sends): spans [begin, end), in
+// order, that do not overlap. Each begins and ends a text as the whole
+// text does, so that a value cut short at the end of a server's message is
+// cut there whatever the CLI writes after it.
+using QuotedSpans = std::span<const std::pair<size_t, size_t>>;
+
 // The secrets held at one moment, in every form they are found in, to
 // search any number of texts with, while the registry they came from lives.
 class HeldForms {
@@ -100,11 +107,12 @@ class HeldForms {
   // of a server's message. Base64 is found alone or inside a longer encoded
   // text (the characters that depend on the secret's bytes alone), hex with
   // or without blanks between its bytes.
-  SecretRuns Find(std::string_view text) const;
+  // quoted are the places of the texts text quotes (see QuotedSpans).
+  SecretRuns Find(std::string_view text, QuotedSpans quoted = {}) const;
   // text with each run that Find finds replaced by "**HIDDEN**".
-  std::string Hide(std::string_view text) const;
-  // Appends Hide(text) to out.
-  void AppendHidden(std::string& out, std::string_view text) const;
+  std::string Hide(std::string_view text, QuotedSpans quoted = {}) const;
+  // Appends Hide(text, quoted) to out.
+  void AppendHidden(std::string& out, std::string_view text, QuotedSpans quoted = {}) const;
 
   // The automaton of a set of held values; only the registry makes one.
   struct Matchers;
@@ -207,9 +215,9 @@ class SecretRegistry {
   void Exempt(std::string_view value);
   // The secrets held now (the automaton is built here when values came).
   HeldForms Held() const;
-  // Held().Find(text) and Held().Hide(text).
-  SecretRuns Find(std::string_view text) const { return Held().Find(text); }
-  std::string Hide(std::string_view text) const { return Held().Hide(text); }
+  // Held().Find(text, quoted) and Held().Hide(text, quoted).
+  SecretRuns Find(std::string_view text, QuotedSpans quoted = {}) const { return Held().Find(text, quoted); }
+  std::string Hide(std::string_view text, QuotedSpans quoted = {}) const { return Held().Hide(text, quoted); }
 
   // How a value is held: by its forms, by its anchor (AddMany), as a whole
   // word (a short one the user sent), or no more (Exempt).

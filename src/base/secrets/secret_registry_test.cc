@@ -1432,6 +1432,66 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
 }
 
+// A text the CLI composes of its own words and of the texts it quotes (a
+// server's message, each violation, a request ID): a held value's
+// beginning at the end of a quoted text, past its closing quotes, or its end
+// at the start of one, is cut there as at the whole text's end or start,
+// whatever the CLI writes beside it; a piece the quoted text goes on after
+// stays. Without the quoted texts named, the words around them decide.
+TEST(SecretRegistry, HidesAValueCutShortAtTheEndsOfTheTextsItQuotes) {
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
+  const std::string head = token.substr(0, 22);
+  const std::string rest = token.substr(22);
+  SecretRegistry registry;
+  registry.Add(token);
+  // The parts of a text, the CLI's words and (quoted) texts from elsewhere.
+  struct Part {
+    bool quoted;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    std::string want;
+    std::string unquoted;  // hidden without the quoted texts named
+  };
+  const Case cases[] = {
+      {"a message before the request ID",
+       {{false, "desc = "}, {true, "token was " + head}, {false, " request = "}, {true, "req-0001"}},
+       "desc = token was **HIDDEN** request = req-0001", "desc = token was " + head + " request = req-0001"},
+      {"a message before the service errors",
+       {{false, "desc = "}, {true, "token was " + head}, {false, "\ncaused by service error:\n  Bad Request"}},
+       "desc = token was **HIDDEN**\ncaused by service error:\n  Bad Request",
+       "desc = token was " + head + "\ncaused by service error:\n  Bad Request"},
+      {"a violation another follows",
+       {{false, "    spec.a: "}, {true, "was " + head}, {false, "\n    spec.b: "}, {true, rest + " rest"}},
+       "    spec.a: was **HIDDEN**\n    spec.b: **HIDDEN** rest",
+       "    spec.a: was " + head + "\n    spec.b: **HIDDEN** rest"},
+      {"a JSON text past its closing quotes",
+       {{false, "desc = "}, {true, R"({"error": "bad )" + head + R"("})"}, {false, " request = r"}},
+       R"(desc = {"error": "bad **HIDDEN**"} request = r)", R"(desc = {"error": "bad )" + head + R"("} request = r)"},
+      {"its end at the start of a quoted text", {{false, "got "}, {true, rest + " back"}}, "got **HIDDEN** back",
+       "got " + rest + " back"},
+      {"the CLI's ellipsis after it", {{false, "body: "}, {true, "was " + head}, {false, "... (truncated)"}},
+       "body: was **HIDDEN**... (truncated)", "body: was **HIDDEN**... (truncated)"},
+      {"a piece the quoted text goes on after",
+       {{false, "desc = "}, {true, "token was " + head + " and more"}, {false, " request"}},
+       "desc = token was " + head + " and more request", "desc = token was " + head + " and more request"},
+      {"the whole value across two quoted texts", {{true, "was " + head}, {true, rest + " is next"}},
+       "was **HIDDEN** is next", "was **HIDDEN** is next"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    SecretRuns quoted;
+    for (const Part& p : c.parts) {
+      if (p.quoted) quoted.emplace_back(text.size(), text.size() + p.text.size());
+      text += p.text;
+    }
+    EXPECT_EQ(registry.Hide(text, quoted), c.want) << c.name;
+    EXPECT_EQ(registry.Hide(text), c.unquoted) << c.name << ", no quoted text named";
+  }
+}
+
 // A held value need not be UTF-8 (a secret's bytes): where its bytes are
 // runs of continuation bytes, or a first byte without the bytes it needs,
 // holding it and reading a text for it cut short take whole characters

@@ -184,7 +184,7 @@ int processError(Command& cmd, const headers::Container& container, const Error&
   opts.profileFlag = GlobalFlags().Profile;
   opts.configFlag = GlobalFlags().ConfigPath;
   Command* failed = &cmd;
-  opts.formatError = [failed](const Error& e) -> std::optional<std::string> {
+  opts.formatError = [failed](const Error& e) -> std::optional<errors::QuotedText> {
     auto [text, formatted] = warnings::FormatError(failed, e);
     if (!formatted) return std::nullopt;
     return text;

@@ -472,23 +472,30 @@ TEST_P(SaveSignalsE2E, EndedAtEachStepLeavesNothingOfTheSave) {
   ASSERT_EQ(s.leftWrong(false), "");
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     if (sig == SIGKILL && !s.killable) continue;
+    // On a loaded machine the signal may reach runs that were quicker than
+    // the one measured alone, after their save: each further round spreads
+    // the signals over half the time, until most of a round's runs are ended
+    // inside the save. Every run of every round is checked alike.
     int endedBySignal = 0;
-    for (int i = 0; i < s.runs; ++i) {
-      const auto delay = took * i / s.runs;
-      const std::string at = std::string(strsignal(sig)) + " " + std::to_string(delay.count()) + " us in";
-      auto r = run(s, sig, delay, &began);
-      EXPECT_TRUE(began) << at << ": nothing of the save was seen: " << r.err;
-      if (r.signal == sig) {
-        ++endedBySignal;
-      } else {
-        EXPECT_EQ(r.exitCode, 0) << at << ": neither ended by the signal nor finished: " << r.err;
+    for (int round = 0; round < 4 && endedBySignal < s.runs / 2; ++round) {
+      endedBySignal = 0;
+      for (int i = 0; i < s.runs; ++i) {
+        const auto delay = took * i / (s.runs << round);
+        const std::string at = std::string(strsignal(sig)) + " " + std::to_string(delay.count()) + " us in";
+        auto r = run(s, sig, delay, &began);
+        EXPECT_TRUE(began) << at << ": nothing of the save was seen: " << r.err;
+        if (r.signal == sig) {
+          ++endedBySignal;
+        } else {
+          EXPECT_EQ(r.exitCode, 0) << at << ": neither ended by the signal nor finished: " << r.err;
+        }
+        EXPECT_EQ(s.leftWrong(sig == SIGKILL), "") << at;
+        if (sig != SIGKILL || s.afterKill == AfterKill::kLockMayStand) continue;
+        // The next run, on what the killed one left, is not kept waiting.
+        auto next = testing::RunProcessAs(user_, s.program, home_.options(s.args, s.env));
+        EXPECT_EQ(next.exitCode, 0) << at << ", the next run: " << next.err;
+        EXPECT_EQ(s.leftWrong(s.afterKill != AfterKill::kNextCleansUp), "") << at << ", after the next run";
       }
-      EXPECT_EQ(s.leftWrong(sig == SIGKILL), "") << at;
-      if (sig != SIGKILL || s.afterKill == AfterKill::kLockMayStand) continue;
-      // The next run, on what the killed one left, is not kept waiting.
-      auto next = testing::RunProcessAs(user_, s.program, home_.options(s.args, s.env));
-      EXPECT_EQ(next.exitCode, 0) << at << ", the next run: " << next.err;
-      EXPECT_EQ(s.leftWrong(s.afterKill != AfterKill::kNextCleansUp), "") << at << ", after the next run";
     }
     EXPECT_GE(endedBySignal, s.runs / 2) << strsignal(sig) << ": the signals came too late to test the save";
   }

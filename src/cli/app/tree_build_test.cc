@@ -12,6 +12,8 @@
 #include "cli/command/command_testing.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "testing/process/cli_home.h"
+#include "testing/process/home_of_its_own.h"
 
 namespace tarvix::cli {
 namespace {
@@ -35,6 +37,22 @@ TEST(TreeBuildTest, TreeBuiltOnEntryIsTheTreeBuiltAtOnce) {
   }
   EXPECT_EQ(TelemetryCommandPaths(*onEntry), TelemetryCommandPaths(*atOnce));
   EXPECT_GT(expected.size(), 100000u) << "the whole tree was dumped";
+}
+
+// Built in a test program started with the caller's home, the tree loads
+// the profiles file and writes its log in the run's own home: the caller's,
+// which holds a profile whose endpoint nothing answers, stays as it was.
+TEST(TreeBuildTest, ATestThatBuildsTheTreeLeavesTheCallersHomeAlone) {
+  testing::CLIHome caller;
+  caller.writeConfig("default: test\nprofiles:\n  test:\n    endpoint: 127.0.0.1:1\n");
+  testing::HomeWatch watch(caller.path());
+  std::vector<std::string> env;
+  for (const auto& [name, value] : testing::IsolatedEnv(caller.path())) {
+    // Started as ctest starts it, outside the CLI's test mode.
+    if (name != "TARVIX_CLI_TEST") env.push_back(name + "=" + value);
+  }
+  EXPECT_EQ(testing::RunTestsInChild("TreeBuildTest.TreeBuiltOnEntryIsTheTreeBuiltAtOnce", env), 0);
+  EXPECT_EQ(watch.Changes(), "");
 }
 
 // The groups along the path a run takes are built; all others wait.

@@ -166,7 +166,8 @@ TEST_F(ShellScripts, ZshAndPowerShellScriptsParse) {
     Error (Command::*gen)(io::Writer&, bool);
   };
   const Case cases[] = {
-      {"zsh", "zsh -n", &Command::GenZshCompletion},
+      // -f: zsh -n reads the account's startup files, whatever HOME says.
+      {"zsh", "zsh -f -n", &Command::GenZshCompletion},
       {"pwsh", "pwsh -NoProfile -Command '$null = [ScriptBlock]::Create((Get-Content -Raw $args[0]))'",
        &Command::GenPowerShellCompletion},
   };

@@ -219,6 +219,15 @@ Result<std::string> GetProfileField(const config::Profile& profile, const std::s
   return clierrors::NewInvalidArgumentError(errors::New("no such config field " + text::Quote(key)));
 }
 
+bool ProfileValueIsSecret(std::string_view key) {
+  // "-" is the name's place in the file, which no user names.
+  if (key == "-") return true;
+  for (const auto& field : config::ProfileFields()) {
+    if (key == field.key) return field.member == &config::Profile::PrivateKey;
+  }
+  return true;
+}
+
 Error SetProfileField(config::Profile& profile, const std::string& key, const std::string& value) {
   for (const auto& field : config::ProfileFields()) {
     if (key != field.key) continue;

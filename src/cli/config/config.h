@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,10 @@ const std::vector<std::pair<std::string, std::string>>& GetProfileFieldsSeq();
 Result<std::string> GetProfileField(const config::Profile& profile, const std::string& key);
 // An empty value clears the field.
 Error SetProfileField(config::Profile& profile, const std::string& key, const std::string& value);
+// Whether a value given for key may be a secret: the private key, and a
+// value for a key that names no field (a mistyped one may be given the
+// key). Every other field holds an ID, an endpoint, a path or a setting.
+bool ProfileValueIsSecret(std::string_view key);
 
 // Offers the profiles file's names and the current profile's endpoint to
 // shell completion.

@@ -20,7 +20,12 @@ class sdkLogHandler : public sdklog::Handler {
   static std::vector<log::Attr> convert(const std::vector<sdklog::Attr>& attrs) {
     std::vector<log::Attr> out;
     out.reserve(attrs.size());
-    for (const auto& a : attrs) out.push_back(log::String(a.key, a.value));
+    for (const auto& a : attrs) {
+      // A value that quotes texts goes on as an error, whose message keeps
+      // where, for the gate of the records.
+      out.push_back(a.quotes.empty() ? log::String(a.key, a.value)
+                                     : log::Err(a.key, errors::New(errors::QuotedText{a.value, a.quotes})));
+    }
     return out;
   }
 

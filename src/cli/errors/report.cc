@@ -1,16 +1,17 @@
 #include "cli/errors/report.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/term/color.h"
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/output/print/print.h"
 #include "sdk/auth/errors/errors.h"
 #include "sdk/config/errors/errors.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 #include "sdk/status/status.h"
 
 namespace tarvix::clierrors {
@@ -33,23 +34,36 @@ bool hasCallUnrelatedKind(const Error& err) {
          errors::As<ConnectionError>(err) || errors::As<JobExitError>(err);
 }
 
-std::string callInformation(const headers::Container* container, const std::string& wholeText) {
-  if (container == nullptr) return "";
+// Earlier IDs as previousIDs writes them, each ID the server's.
+errors::QuotedText quotedIDs(const std::vector<std::string>& ids) {
+  if (ids.size() >= 5) return errors::QuoteInto("{}, {}, ..., {}, {}", {ids[0], ids[1], ids[ids.size() - 2], ids.back()});
+  errors::QuotedText out;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) out.Add(", ");
+    out.Quote(ids[i]);
+  }
+  return out;
+}
+
+// The IDs the service answered the calls with, each quoted.
+errors::QuotedText callInformation(const headers::Container* container, const std::string& wholeText) {
+  if (container == nullptr) return {};
   std::vector<headers::Headers> records;
   for (auto& h : container->GetHeaders()) {
     if (!h.RequestID.empty() || !h.TraceID.empty() || !h.TraceURL.empty()) records.push_back(std::move(h));
   }
-  if (records.empty()) return "";
+  if (records.empty()) return {};
 
   const headers::Headers& last = records.back();
-  std::string out =
+  errors::QuotedText out;
+  out.Add(
       "\n\nThis issue may be linked to API request calls."
-      " The following information may be helpful while debugging the issue:";
+      " The following information may be helpful while debugging the issue:");
   if (!last.RequestID.empty() && wholeText.find(last.RequestID) == std::string::npos) {
-    out += "\n  Request ID: " + last.RequestID;
+    out.Add("\n  Request ID: ").Quote(last.RequestID);
   }
-  if (!last.TraceID.empty()) out += "\n  Trace ID: " + last.TraceID;
-  if (!last.TraceURL.empty()) out += "\n  Trace URL: " + last.TraceURL;
+  if (!last.TraceID.empty()) out.Add("\n  Trace ID: ").Quote(last.TraceID);
+  if (!last.TraceURL.empty()) out.Add("\n  Trace URL: ").Quote(last.TraceURL);
 
   std::vector<std::string> requestIDs, traceIDs;
   for (size_t i = 0; i + 1 < records.size(); ++i) {
@@ -57,17 +71,14 @@ std::string callInformation(const headers::Container* container, const std::stri
     if (!h.RequestID.empty() && h.RequestID != last.RequestID) requestIDs.push_back(h.RequestID);
     if (!h.TraceID.empty() && h.TraceID != last.TraceID) traceIDs.push_back(h.TraceID);
   }
-  if (!requestIDs.empty()) out += "\n  Previous Request IDs: " + previousIDs(requestIDs);
-  if (!traceIDs.empty()) out += "\n  Previous Trace IDs: " + previousIDs(traceIDs);
+  if (!requestIDs.empty()) out.Add("\n  Previous Request IDs: ").Add(quotedIDs(requestIDs));
+  if (!traceIDs.empty()) out.Add("\n  Previous Trace IDs: ").Add(quotedIDs(traceIDs));
   return out;
 }
 
 }  // namespace
 
-std::string previousIDs(const std::vector<std::string>& ids) {
-  if (ids.size() < 5) return fmt::format("{}", fmt::join(ids, ", "));
-  return fmt::format("{}, {}, ..., {}, {}", ids[0], ids[1], ids[ids.size() - 2], ids.back());
-}
+std::string previousIDs(const std::vector<std::string>& ids) { return quotedIDs(ids).text; }
 
 namespace {
 
@@ -143,25 +154,33 @@ int processError(const ReportOptions& opts, const headers::Container* container,
   Error cause = err;
   if (const auto* authErr = errors::As<auth::Error>(err)) cause = authErr->Cause();
 
-  const std::string wholeText = err.Message();
-  std::string text = opts.errPrefix + " ";
-  std::optional<std::string> formatted;
+  // The report knows where it quotes the server's texts (its message, each
+  // violation, the IDs), so that a value the server cut short at the end of
+  // one is hidden whatever the report writes after it.
+  const errors::QuotedText whole = err.QuotedMessage();
+  errors::QuotedText text;
+  text.Add(opts.errPrefix).Add(" ");
+  std::optional<errors::QuotedText> formatted;
   if (opts.formatError) formatted = opts.formatError(cause);
-  text += formatted ? *formatted : wholeText;
+  text.Add(formatted ? *formatted : whole);
 
   if (status::CodeFromError(cause) == status::Code::Unauthenticated) {
     const auto token = lookupEnv(opts, kTokenEnv);
     if (token && !token->empty()) {
-      text += fmt::format("\n\nThe {} environment variable likely contains an expired token.", kTokenEnv);
-      text += fmt::format(
+      text.Add(fmt::format("\n\nThe {} environment variable likely contains an expired token.", kTokenEnv));
+      text.Add(fmt::format(
           "\nTry starting a new terminal session or unsetting the variable (unset {}) in the current session.",
-          kTokenEnv);
+          kTokenEnv));
     }
   }
 
-  if (!hasCallUnrelatedKind(cause)) text += callInformation(container, wholeText);
+  if (!hasCallUnrelatedKind(cause)) text.Add(callInformation(container, whole.text));
 
-  if (opts.errOut) output::PrintError(*opts.errOut, opts.color, text);
+  if (opts.errOut) {
+    tokensanitizer::FixedText line;
+    line.Add(text);
+    output::PrintColoredLine(*opts.errOut, opts.color, term::Color::kRed, line);
+  }
   processConfigError(opts, err);
   return ExitCode(processUnknownCommandError(err));
 }

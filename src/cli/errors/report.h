@@ -31,10 +31,11 @@ struct ReportOptions {
   std::string configFlag;
   // Reads an environment variable; nothing when unset. None: the process's.
   std::function<std::optional<std::string>(const std::string&)> lookupEnv;
-  // The service-error text with request field paths shown as flag names, or
-  // nothing when the error has no bad-request detail to show that way.
-  // None: the error's plain text is always used.
-  std::function<std::optional<std::string>(const Error&)> formatError;
+  // The service-error text with request field paths shown as flag names
+  // (with where it quotes the server's texts), or nothing when the error has
+  // no bad-request detail to show that way. None: the error's plain text is
+  // always used.
+  std::function<std::optional<errors::QuotedText>(const Error&)> formatError;
   // The command's error prefix.
   std::string errPrefix = "Error:";
   // The configuration hints name the profile commands (profile create,

@@ -217,9 +217,9 @@ TEST(ReportTest, ColourAndFormatter) {
   ReportOptions opts;
   opts.color = true;
   Error seenByFormatter;
-  opts.formatError = [&](const Error& e) -> std::optional<std::string> {
+  opts.formatError = [&](const Error& e) -> std::optional<errors::QuotedText> {
     seenByFormatter = e;
-    if (errors::As<serviceerror::Error>(e)) return "formatted service error";
+    if (errors::As<serviceerror::Error>(e)) return errors::QuotedText{"formatted service error", {}};
     return std::nullopt;
   };
 

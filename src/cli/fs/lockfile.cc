@@ -208,9 +208,16 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
   const std::string dir = fs::Dir(lockPath);
   // A folder that takes no lock file leaves the file unchanged, with the
   // folder named: the rights to change are the folder's, not the file's.
+  // A full disk or a quota reached is no matter of the folder's, and says
+  // so.
   const auto noLock = [&](const Error& cause, const char* why) {
-    return errors::WithMessage(cause, "cannot lock the " + what + " '" + path + "': the folder '" + dir + "' " + why +
-                                          " (" + cause.Message() + ")");
+    const auto* sys = errors::As<io::SystemError>(cause);
+    const int err = sys != nullptr ? sys->Errno() : 0;
+    const std::string reason = err == ENOSPC   ? "the disk is full"
+                               : err == EDQUOT ? "the disk quota is reached"
+                                               : "the folder '" + dir + "' " + why;
+    return errors::WithMessage(cause,
+                               "cannot lock the " + what + " '" + path + "': " + reason + " (" + cause.Message() + ")");
   };
   // The folders made here leave with the lock unless the file is written
   // in them, and at once when no lock is taken.

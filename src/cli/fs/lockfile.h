@@ -68,8 +68,10 @@ class FileLock {
   // file's holder is known to run; '<path>' where the file's own lock is
   // the one held). A folder that cannot be made or takes no lock file fails
   // with "cannot lock the <what> '<path>': the folder '<dir>' takes no lock
-  // file (<the system's error>)", an io::SystemError inside, unless
-  // (kKernelLock) the file is there for this process to write, whose own
+  // file (<the system's error>)", or "…: the disk is full (…)" or "…: the
+  // disk quota is reached (…)" where that is why, an io::SystemError
+  // inside, unless (kKernelLock) the file is there for this process to
+  // write, whose own
   // lock is then taken alone; so does something else than a regular file
   // at the lock's path (kKernelLock: "(lock <path>.lock: not a regular
   // file)"), which is never waited on. A signal that ends the process (see

@@ -1,5 +1,6 @@
 #include "cli/fs/lockfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/fs/save_pause.h"
+#include "base/fs/testing_mount.h"
 #include "base/fs/testing_tempdir.h"
 #include "testing/process/unprivileged.h"
 
@@ -204,6 +206,62 @@ TEST(FileLockTest, SomethingElseThanAFileAtTheLocksPath) {
     EXPECT_EQ(std::filesystem::status(path + ".lock").type(),
               c.fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory)
         << c.name << ": left as it was";
+  }
+}
+
+// A disk without room for the lock file, or a quota reached, says so: the
+// folder itself would take one. A disk without an inode to spare (a
+// tmpfs), for either protocol and for a folder still to be made, and a
+// btrfs quota that the data has reached. Needs root's right to mount;
+// skipped without it.
+TEST(FileLockTest, NoRoomForTheLockFile) {
+  fs::testing::TempDir dir;
+  const fs::testing::TmpfsMount tmpfs(dir / "full", "size=1m,nr_inodes=8");
+  if (!tmpfs.Why().empty()) GTEST_SKIP() << tmpfs.Why();
+  const std::string& full = tmpfs.Path();
+  for (int i = 0;; ++i) {
+    const std::string name = full + "/inode" + std::to_string(i);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  struct Case {
+    const char* name;
+    std::string path;
+    LockProtocol protocol;
+    std::string want;  // after "cannot lock the profiles file '<path>': "
+  };
+  const std::string file = full + "/config.yaml";
+  std::vector<Case> cases = {
+      {"no inode for the kernel's lock", file, LockProtocol::kKernelLock,
+       "the disk is full (lock " + file + ".lock: No space left on device)"},
+      {"no inode for a lock file made exclusively", file, LockProtocol::kCreateExclusive,
+       "the disk is full (lock " + file + ".lock: No space left on device)"},
+      {"no inode for the folder", full + "/sub/config.yaml", LockProtocol::kKernelLock,
+       "the disk is full (mkdir " + full + "/sub: No space left on device)"},
+  };
+  // A quota of its own: a btrfs subvolume, filled up to its limit.
+  const fs::testing::LoopMount image({"/usr/sbin/mkfs.btrfs", "/sbin/mkfs.btrfs"}, {"-q", "-f"}, off_t{114} << 20);
+  const std::string btrfs = fs::testing::FirstProgram({"/usr/bin/btrfs", "/bin/btrfs"});
+  const std::string sub = image.Path() + "/sub";
+  if (image.Why().empty() && !btrfs.empty() && fs::testing::RunTool(btrfs, {"quota", "enable", image.Path()}).empty()) {
+    ASSERT_EQ(fs::testing::RunTool(btrfs, {"subvolume", "create", sub}), "");
+    ASSERT_EQ(fs::testing::RunTool(btrfs, {"qgroup", "limit", "600K", sub}), "");
+    const int fd = ::open((sub + "/data").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'd');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::fsync(fd);
+    ::close(fd);
+    cases.push_back({"a quota reached", sub + "/config.yaml", LockProtocol::kKernelLock,
+                     "the disk quota is reached (lock " + sub + "/config.yaml.lock: Disk quota exceeded)"});
+  }
+  for (const Case& c : cases) {
+    auto lock = FileLock::Acquire(c.path, "profiles file", 0ms, 0700, c.protocol);
+    ASSERT_FALSE(lock.ok()) << c.name;
+    EXPECT_EQ(lock.error().Message(), "cannot lock the profiles file '" + c.path + "': " + c.want) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(c.path + ".lock")) << c.name;
   }
 }
 

@@ -154,7 +154,7 @@ log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io
   // literals, the keys) read as written.
   const auto hide = [](std::shared_ptr<log::Handler> next) {
     return std::make_shared<log::FilterHandler>(std::move(next), tokensanitizer::HideSecrets,
-                                                log::FilterScope::kQuotedText);
+                                                log::FilterScope::kQuotedText, tokensanitizer::HideSecretsIn);
   };
   std::shared_ptr<log::Handler> debugHandler;
   if (debug) {

@@ -94,6 +94,9 @@ Result<bool> flagInfo(Command& cmd, const std::string& arg) {
   std::string namePart = hasEq ? arg.substr(0, eq) : arg;
   if (namePart.size() > 1 && text::HasPrefix(namePart, "--")) {
     std::string name = namePart.substr(2);
+    // "---x" names no flag: the command's parser refuses it, and knows where
+    // such a word is a secret the command takes (a PEM key's dashes).
+    if (name.empty() || name[0] == '-') return false;
     FlagPtr f = lookupFlag(cmd, name);
     if (!f) {
       return errors::New("unknown flag --" + name + " for " + text::Quote(cmd.CommandPath()) +

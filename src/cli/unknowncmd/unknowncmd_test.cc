@@ -48,6 +48,9 @@ TEST(PreflightUnknownCommandTest, Cases) {
   };
   const Case cases[] = {
       {"known path", {"compute", "instance", "get", "id"}, ""},
+      // Its parser refuses it, not quoting a secret the command takes there
+      // (a PEM key after "-").
+      {"a word of dashes is no flag's name", {"compute", "instance", "get", "-", "-----BEGIN KEY-----"}, ""},
       {"misspelled group word",
        {"compute", "instanse", "get"},
        "unknown command \"instanse\" for \"tarvix compute\", did you mean \"instance\" ?\n\n"

@@ -97,8 +97,11 @@ Result<std::string> downloadFile(const Context& ctx, const log::Logger& logger, 
   if (!resp.ok()) return errors::Wrap(resp.error(), "error downloading file");
   logger.Debug("response status", log::Int("status", resp->status));
   if (resp->status != 200) {
-    return errors::New("error downloading file: received non-200 status code " + std::to_string(resp->status) +
-                       ". Url: " + url + ". Response body:\n" + resp->body);
+    errors::QuotedText message;
+    message.Add("error downloading file: received non-200 status code " + std::to_string(resp->status) +
+                ". Url: " + url + ". Response body:\n");
+    message.Quote(resp->body);
+    return errors::New(std::move(message));
   }
   return std::move(resp->body);
 }

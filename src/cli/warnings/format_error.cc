@@ -1,8 +1,5 @@
 #include "cli/warnings/format_error.h"
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include <algorithm>
 
 #include "cli/warnings/filters.h"
@@ -20,38 +17,39 @@ std::vector<std::string> violationFields(const std::vector<std::string>& related
   return out;
 }
 
-std::string formatBadRequest(const serviceerror::Detail& detail, const FieldMapper& mapper) {
+errors::QuotedText formatBadRequest(const serviceerror::Detail& detail, const FieldMapper& mapper) {
+  errors::QuotedText text =
+      errors::QuoteInto("Bad Request {}: service {}, violations:\n", {detail.code, detail.service});
   const auto* badRequest = detail.As<serviceerror::BadRequest>();
-  std::vector<std::string> lines;
-  if (badRequest != nullptr) {
-    for (const auto& v : badRequest->violations) {
-      std::vector<std::string> fields = violationFields(v.relatedFields, v.field);
-      if (fields.empty()) {
-        lines.push_back(v.message);
-        continue;
+  if (badRequest == nullptr) return text;
+  for (size_t i = 0; i < badRequest->violations.size(); ++i) {
+    const auto& v = badRequest->violations[i];
+    text.Add(i == 0 ? "  " : "\n  ");
+    const std::vector<std::string> fields = violationFields(v.relatedFields, v.field);
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (k > 0) text.Add(", ");
+      // A flag name is the CLI's; a path it has none for, the server's.
+      const std::string mapped = mapper ? mapper(fields[k]) : std::string();
+      if (mapped.empty() || mapped == fields[k]) {
+        text.Quote(fields[k]);
+      } else {
+        text.Add(mapped);
       }
-      for (std::string& f : fields) {
-        std::string mapped = mapper ? mapper(f) : std::string();
-        if (!mapped.empty()) f = std::move(mapped);
-      }
-      std::string line = fmt::format("{}", fmt::join(fields, ", "));
-      if (!v.message.empty()) line += ": " + v.message;
-      lines.push_back(std::move(line));
     }
+    if (!fields.empty() && !v.message.empty()) text.Add(": ");
+    text.Quote(v.message);
   }
-  std::string text = fmt::format("{}", fmt::join(lines, "\n  "));
-  if (!text.empty()) text = "  " + text;
-  return fmt::format("Bad Request {}: service {}, violations:\n{}", detail.code, detail.service, text);
+  return text;
 }
 
-std::string formatServiceDetail(const serviceerror::Detail& detail, const FieldMapper& mapper) {
-  if (detail.As<serviceerror::BadRequest>() == nullptr) return "";
+errors::QuotedText formatServiceDetail(const serviceerror::Detail& detail, const FieldMapper& mapper) {
+  if (detail.As<serviceerror::BadRequest>() == nullptr) return {};
   return formatBadRequest(detail, mapper);
 }
 
-std::pair<std::string, bool> FormatError(command::Command* cmd, const Error& err) {
+std::pair<errors::QuotedText, bool> FormatError(command::Command* cmd, const Error& err) {
   const auto* serviceErr = errors::As<serviceerror::Error>(err);
-  if (serviceErr == nullptr) return {"", false};
+  if (serviceErr == nullptr) return {errors::QuotedText{}, false};
   FieldMapper mapper = [cmd](const std::string& path) -> std::string {
     if (cmd == nullptr) return path;
     auto found = flagNameAndJSONPathByFieldPath(*cmd, path);
@@ -59,9 +57,9 @@ std::pair<std::string, bool> FormatError(command::Command* cmd, const Error& err
     return found->FlagName;
   };
   bool formatted = false;
-  std::string text = serviceErr->FormatDetails([&](const serviceerror::Detail& d) {
-    std::string s = formatServiceDetail(d, mapper);
-    if (!s.empty()) formatted = true;
+  errors::QuotedText text = serviceErr->FormatDetails([&](const serviceerror::Detail& d) {
+    errors::QuotedText s = formatServiceDetail(d, mapper);
+    if (!s.text.empty()) formatted = true;
     return s;
   });
   return {std::move(text), formatted};

@@ -24,16 +24,17 @@ using FieldMapper = std::function<std::string(const std::string&)>;
 
 // The service error in err (if any) formatted with flag names, and true when
 // a bad-request detail was formatted that way; otherwise the caller uses the
-// error's own text. cmd may be null: paths then stay as they are.
-std::pair<std::string, bool> FormatError(command::Command* cmd, const Error& err);
+// error's own text. cmd may be null: paths then stay as they are. The
+// server's texts are quoted (a flag name is the CLI's own).
+std::pair<errors::QuotedText, bool> FormatError(command::Command* cmd, const Error& err);
 
 // A bad request's text with mapped fields; empty for every other detail, so
 // that its own text is used.
-std::string formatServiceDetail(const serviceerror::Detail& detail, const FieldMapper& mapper);
+errors::QuotedText formatServiceDetail(const serviceerror::Detail& detail, const FieldMapper& mapper);
 
 // "Bad Request <code>: service <service>, violations:\n  <line>..." with one
 // line per violation; detail must hold a bad request.
-std::string formatBadRequest(const serviceerror::Detail& detail, const FieldMapper& mapper);
+errors::QuotedText formatBadRequest(const serviceerror::Detail& detail, const FieldMapper& mapper);
 
 // The non-empty related fields, each once and in order, then the field
 // itself unless empty or already there.

@@ -83,9 +83,17 @@ TEST(FormatErrorTest, BadRequestsShowFlags) {
   };
   for (const Case& c : cases) {
     auto [text, ok] = FormatError(c.withCommand ? tree.create.get() : nullptr, c.err);
-    EXPECT_EQ(text, c.want) << c.name;
+    EXPECT_EQ(text.text, c.want) << c.name;
     EXPECT_EQ(ok, c.wantOK) << c.name;
   }
+  // A flag's name is the CLI's own; a path it has none for and the message
+  // are the server's texts.
+  auto [text, ok] = FormatError(
+      tree.create.get(), serviceerror::NewError(base, {badRequest({{"spec.name", "is required", {"metadata.id"}}})}, ""));
+  ASSERT_TRUE(ok);
+  std::vector<std::string> quoted;
+  for (const auto& [begin, end] : text.quotes) quoted.push_back(text.text.substr(begin, end - begin));
+  EXPECT_EQ(quoted, (std::vector<std::string>{"BR1", "compute", "metadata.id", "is required"})) << text.text;
 }
 
 TEST(ViolationFieldsTest, Table) {

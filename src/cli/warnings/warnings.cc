@@ -113,24 +113,30 @@ std::string applyTemplate(const log::Logger& logger, const std::string& tmpl, co
   return std::move(*rendered);
 }
 
-std::string warningStringCommon(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
-                                const liquid::Value& bindings, std::string_view prefix) {
-  if (warning == nullptr || warning->target() != Warning::TARGET_CLI) return "";
-  std::string out(prefix);
-  out += applyTemplate(logger, warning->summary(), warning->summary_fallback(), engine, bindings);
-  out += '\n';
-  out += textWithIdent(applyTemplate(logger, warning->details(), warning->details_fallback(), engine, bindings), 2);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+errors::QuotedText warningStringCommon(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
+                                       const liquid::Value& bindings, std::string_view prefix) {
+  if (warning == nullptr || warning->target() != Warning::TARGET_CLI) return {};
+  errors::QuotedText out;
+  out.Add(prefix).Quote(applyTemplate(logger, warning->summary(), warning->summary_fallback(), engine, bindings));
+  out.Add("\n");
+  out.Quote(textWithIdent(applyTemplate(logger, warning->details(), warning->details_fallback(), engine, bindings), 2));
+  while (!out.text.empty() && out.text.back() == ' ') out.text.pop_back();
+  // The blanks cut were the details' indentation.
+  while (!out.quotes.empty() && out.quotes.back().second > out.text.size()) {
+    out.quotes.back().second = out.text.size();
+    if (out.quotes.back().first < out.quotes.back().second) break;
+    out.quotes.pop_back();
+  }
   return out;
 }
 
-std::string warningString(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
-                          const liquid::Value& bindings) {
+errors::QuotedText warningString(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
+                                 const liquid::Value& bindings) {
   return warningStringCommon(logger, warning, engine, bindings, "Warning: ");
 }
 
-std::string errorString(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
-                        const liquid::Value& bindings) {
+errors::QuotedText errorString(const log::Logger& logger, const Warning* warning, const liquid::Engine& engine,
+                               const liquid::Value& bindings) {
   return warningStringCommon(logger, warning, engine, bindings, "Error: ");
 }
 
@@ -140,21 +146,21 @@ bool processWarnings(command::Command& cmd, const WarningList& deprecations, con
   registerFilters(engine, cmd);
   const liquid::Value bindings = buildBindings(cmd);
 
-  std::string warningsText;
+  tokensanitizer::FixedText warningsText;
   for (size_t i = 0; i < others.size(); ++i) {
-    warningsText += warningString(logger, others[i].get(), engine, bindings);
-    if (i + 1 < others.size() || !deprecations.empty()) warningsText += "\n\n";
+    warningsText.Add(warningString(logger, others[i].get(), engine, bindings));
+    if (i + 1 < others.size() || !deprecations.empty()) warningsText.Fixed("\n\n");
   }
-  std::string errorsText;
+  tokensanitizer::FixedText errorsText;
   for (size_t i = 0; i < deprecations.size(); ++i) {
-    if (i > 0) errorsText += "\n\n";
-    errorsText += errorString(logger, deprecations[i].get(), engine, bindings);
+    if (i > 0) errorsText.Fixed("\n\n");
+    errorsText.Add(errorString(logger, deprecations[i].get(), engine, bindings));
   }
 
   const bool color = cli::ColorEnabled();
-  if (!warningsText.empty()) output::PrintWarnCMD(cmd, color, warningsText);
-  if (!errorsText.empty()) output::PrintErrorCMD(cmd, color, errorsText);
-  return !errorsText.empty();
+  if (!warningsText.Text().empty()) output::PrintColoredLine(cmd, color, term::Color::kYellow, warningsText);
+  if (!errorsText.Text().empty()) output::PrintColoredLine(cmd, color, term::Color::kRed, errorsText);
+  return !errorsText.Text().empty();
 }
 
 bool ProcessWarnings(command::Command& cmd, const headers::Container* container) {

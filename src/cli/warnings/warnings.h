@@ -53,15 +53,16 @@ WarningList cleanWarnings(const WarningList& list);
 bool processWarnings(command::Command& cmd, const WarningList& deprecations, const WarningList& others);
 
 // The text of one warning: prefix, summary, a line break, the details
-// indented by two blanks; trailing blanks cut. Empty for an absent warning
-// or one meant for another client.
-std::string warningStringCommon(const log::Logger& logger, const common::v1::Warning* warning,
-                                const liquid::Engine& engine, const liquid::Value& bindings,
-                                std::string_view prefix);
-std::string warningString(const log::Logger& logger, const common::v1::Warning* warning,
-                          const liquid::Engine& engine, const liquid::Value& bindings);
-std::string errorString(const log::Logger& logger, const common::v1::Warning* warning,
-                        const liquid::Engine& engine, const liquid::Value& bindings);
+// indented by two blanks; trailing blanks cut. The summary and the details
+// are the server's texts, quoted. Empty for an absent warning or one meant
+// for another client.
+errors::QuotedText warningStringCommon(const log::Logger& logger, const common::v1::Warning* warning,
+                                       const liquid::Engine& engine, const liquid::Value& bindings,
+                                       std::string_view prefix);
+errors::QuotedText warningString(const log::Logger& logger, const common::v1::Warning* warning,
+                                 const liquid::Engine& engine, const liquid::Value& bindings);
+errors::QuotedText errorString(const log::Logger& logger, const common::v1::Warning* warning,
+                               const liquid::Engine& engine, const liquid::Value& bindings);
 
 // The rendered template; the fallback for an empty template or when parsing
 // or rendering fails (logged at error level).

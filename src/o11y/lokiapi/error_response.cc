@@ -4,8 +4,10 @@
 
 namespace tarvix::lokiapi {
 
-std::string ErrorStatusCodeWithHeaders::Message() const {
-  return fmt::format("code {}: {}", StatusCode, static_cast<const std::string&>(Response));
+errors::QuotedText ErrorStatusCodeWithHeaders::QuotedMessage() const {
+  errors::QuotedText out;
+  out.Add(fmt::format("code {}: ", StatusCode)).Quote(static_cast<const std::string&>(Response));
+  return out;
 }
 
 std::string DecodeBodyError::Message() const {

@@ -22,8 +22,9 @@ struct ErrorStatusCodeWithHeaders : errors::ErrorImpl {
   LOKIAPI_FIELD(OptString, XTraceID)  // "X-Trace-Id", when present
   LOKIAPI_FIELD(lokiapi::Error, Response)
 
-  // "code 503: too many outstanding requests"
-  std::string Message() const override;
+  // "code 503: too many outstanding requests", the body quoted.
+  std::string Message() const override { return QuotedMessage().text; }
+  errors::QuotedText QuotedMessage() const override;
 };
 
 // A body that could not be decoded: "decode <content type>: <cause>". The

@@ -84,7 +84,7 @@ pipeline::UnaryInterceptor UnaryClientInterceptor(sdklog::Logger logger, Authent
     if (handled) return own(errors::Wrap(handled, "handle error"));
     authed = authenticator->Auth(ctx);
     if (!authed) return own(errors::Wrap(authed.error(), "get auth data on the client (second attempt)"));
-    logger.Info("retry grpc call with new credentials", {{"previous_error", err.Message()}, {"method", method}});
+    logger.Info("retry grpc call with new credentials", {sdklog::ErrorAttr("previous_error", err), {"method", method}});
     return next(*authed, method, request, reply, callOpts);
   };
 }

@@ -122,7 +122,7 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
 
   Error err = exitError(status);
   if (err) {
-    if (logger) logger->Error("open browser command failed", {{"output", output}, {"error", err.Message()}});
+    if (logger) logger->Error("open browser command failed", {{"output", output}, sdklog::ErrorAttr("error", err)});
     return errors::Join({err, errors::New(output)});
   }
   if (logger) logger->Debug("open browser command completed", {{"output", output}});

@@ -16,6 +16,11 @@ std::string_view LevelName(Level level) {
   return "INFO";
 }
 
+Attr ErrorAttr(std::string key, const tarvix::Error& err) {
+  errors::QuotedText message = err.QuotedMessage();
+  return {std::move(key), std::move(message.text), std::move(message.quotes)};
+}
+
 Logger Logger::With(std::vector<Attr> attrs) const {
   Logger out = *this;
   for (auto& a : attrs) out.attrs_.push_back(std::move(a));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors/errors.h"
 #include "base/log/message.h"
 
 namespace tarvix::sdklog {
@@ -24,7 +25,12 @@ std::string_view LevelName(Level level);
 struct Attr {
   std::string key;
   std::string value;
+  // Where value quotes texts from elsewhere (see errors::QuotedText).
+  std::vector<std::pair<size_t, size_t>> quotes = {};
 };
+
+// err's message as the value of key, with where it quotes a server's texts.
+Attr ErrorAttr(std::string key, const tarvix::Error& err);
 
 class Handler {
  public:

@@ -18,8 +18,13 @@ class OperationError : public errors::ErrorImpl {
  public:
   OperationError(std::shared_ptr<Op> op, uint32_t code, std::string message)
       : op_(std::move(op)), code_(code), message_(std::move(message)) {}
-  std::string Message() const override {
-    return fmt::format("operation failed [id={}, code={}]: {}", op_ ? op_->ID() : std::string(), code_, message_);
+  std::string Message() const override { return QuotedMessage().text; }
+  // The operation's ID and status message are the server's.
+  errors::QuotedText QuotedMessage() const override {
+    errors::QuotedText out;
+    out.Add("operation failed [id=").Quote(op_ ? op_->ID() : std::string());
+    out.Add(fmt::format(", code={}]: ", code_)).Quote(message_);
+    return out;
   }
   const std::shared_ptr<Op>& GetOperation() const { return op_; }
   uint32_t Code() const { return code_; }

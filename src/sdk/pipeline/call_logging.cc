@@ -38,7 +38,7 @@ UnaryInterceptor CallLoggingInterceptor(sdklog::Logger logger) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const status::Code code = err ? status::CodeFromError(err).value_or(status::Code::Unknown) : status::Code::OK;
     std::vector<sdklog::Attr> done = {{"grpc.code", status::CodeName(code)}, {"grpc.time_ms", fmt::format("{:.3f}", ms)}};
-    if (err) done.push_back({"grpc.error", err.Message()});
+    if (err) done.push_back(sdklog::ErrorAttr("grpc.error", err));
     callLogger.Debug("finished call", std::move(done));
     return err;
   };

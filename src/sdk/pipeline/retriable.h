@@ -16,7 +16,12 @@ class NetworkError : public errors::ErrorImpl {
  public:
   NetworkError(std::string op, bool timeout, Error cause)
       : op_(std::move(op)), timeout_(timeout), cause_(std::move(cause)) {}
-  std::string Message() const override { return op_ + ": " + cause_.Message(); }
+  std::string Message() const override { return QuotedMessage().text; }
+  errors::QuotedText QuotedMessage() const override {
+    errors::QuotedText out;
+    out.Add(op_).Add(": ").Add(cause_.QuotedMessage());
+    return out;
+  }
   std::vector<Error> Unwrap() const override { return {cause_}; }
   const std::string& Op() const { return op_; }
   bool Timeout() const { return timeout_; }

@@ -15,7 +15,12 @@ namespace tarvix::pipeline {
 class TimeoutError : public errors::ErrorImpl {
  public:
   explicit TimeoutError(Error wrapped) : wrapped_(std::move(wrapped)) {}
-  std::string Message() const override { return "corekit request timeout: " + wrapped_.Message(); }
+  std::string Message() const override { return QuotedMessage().text; }
+  errors::QuotedText QuotedMessage() const override {
+    errors::QuotedText out;
+    out.Add("corekit request timeout: ").Add(wrapped_.QuotedMessage());
+    return out;
+  }
   std::vector<Error> Unwrap() const override { return {wrapped_}; }
 
  private:

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors/errors.h"
+
 namespace tarvix::common::v1 {
 class ServiceError;
 }  // namespace tarvix::common::v1
@@ -125,7 +127,9 @@ struct Detail {
   const common::v1::ServiceError* Proto() const { return source.get(); }
   // The human text of the detail, one line except for violation lists and
   // a bad resource state.
-  std::string String() const;
+  std::string String() const { return Quoted().text; }
+  // The same, with where it quotes the server's texts (each of its fields).
+  errors::QuotedText Quoted() const;
 };
 
 }  // namespace tarvix::serviceerror

@@ -2,37 +2,49 @@
 
 namespace tarvix::serviceerror {
 
-std::string addIndent(std::string_view text, std::string_view indent) {
-  std::string out(indent);
-  for (char ch : text) {
-    out += ch;
-    if (ch == '\n') out += indent;
+errors::QuotedText addIndent(const errors::QuotedText& text, std::string_view indent) {
+  errors::QuotedText out{std::string(indent), {}};
+  out.quotes.reserve(text.quotes.size());
+  // The first and the last byte of each quoted text, in order (2k and 2k+1
+  // for the k-th), as they come in text.
+  const size_t events = 2 * text.quotes.size();
+  const auto place = [&](size_t event) {
+    const auto& [begin, end] = text.quotes[event / 2];
+    return event % 2 == 0 ? begin : end - 1;
+  };
+  size_t event = 0;
+  for (size_t i = 0; i < text.text.size(); ++i) {
+    for (; event < events && place(event) <= i; ++event) {
+      if (event % 2 == 0) {
+        out.quotes.emplace_back(out.text.size(), out.text.size());
+      } else {
+        out.quotes.back().second = out.text.size() + 1;
+      }
+    }
+    out.text += text.text[i];
+    if (text.text[i] == '\n') out.text += indent;
   }
   return out;
 }
 
-std::string Error::FormatDetails(const DetailFormatter& formatter) const {
-  std::string block;
+errors::QuotedText Error::FormatDetails(const DetailFormatter& formatter) const {
+  errors::QuotedText block;
   if (!details_.empty()) {
-    block = details_.size() == 1 ? "caused by service error:\n" : "caused by service errors:\n";
+    block.Add(details_.size() == 1 ? "caused by service error:\n" : "caused by service errors:\n");
     for (size_t i = 0; i < details_.size(); ++i) {
-      std::string text;
+      errors::QuotedText text;
       if (formatter) text = formatter(details_[i]);
-      if (text.empty()) text = details_[i].String();
-      if (i) block += '\n';
-      block += addIndent(text, "  ");
+      if (text.text.empty()) text = details_[i].Quoted();
+      if (i) block.Add("\n");
+      block.Add(addIndent(text, "  "));
     }
   }
-  std::string out = wrapped_.Message();
+  errors::QuotedText out = wrapped_.QuotedMessage();
   if (!requestID_.empty()) {
-    const bool multiline = !block.empty() || out.find('\n') != std::string::npos;
-    out += multiline ? '\n' : ' ';
-    out += "request = " + requestID_;
+    const bool multiline = !block.text.empty() || out.text.find('\n') != std::string::npos;
+    out.Add(multiline ? "\n" : " ").Add("request = ").Quote(requestID_);
   }
-  if (!block.empty()) {
-    out += '\n';
-    out += block;
-  }
+  if (!block.text.empty()) out.Add("\n").Add(block);
   return out;
 }
 

@@ -46,6 +46,32 @@ TEST(ServiceErrorTest, Text) {
   for (const auto& c : cases) EXPECT_EQ(c.err.Message(), c.text) << c.name;
 }
 
+// The server's texts (its message, the request ID, each field of a
+// detail) are quoted where they stand in the text, indented lines too; a
+// formatter's text is quoted where it says.
+TEST(ServiceErrorTest, QuotesTheServersTextsWhereTheyStand) {
+  const tarvix::Error call = status::NewError(status::Code::InvalidArgument, "line one\nline two");
+  const Detail twoLines{"compute", "BR", RetryType::Unspecified, BadRequest{{{"spec.name", "first\nsecond", {}}}}};
+  const auto quotedIn = [](const errors::QuotedText& message) {
+    std::vector<std::string> out;
+    for (const auto& [begin, end] : message.quotes) out.push_back(message.text.substr(begin, end - begin));
+    return out;
+  };
+  const tarvix::Error err = NewError(call, {twoLines, quota()}, "req-9");
+  const auto* se = errors::As<Error>(err);
+  ASSERT_NE(se, nullptr);
+  const errors::QuotedText own = se->FormatDetails(nullptr);
+  EXPECT_EQ(own.text, se->Message());
+  EXPECT_EQ(quotedIn(own), (std::vector<std::string>{"line one\nline two", "req-9", "BR", "compute", "spec.name",
+                                                     "first\n  second", "Q1", "compute", "cpu", "8", "16",
+                                                     "too many", "gpu", "0", "1", "none left"}));
+  const errors::QuotedText formatted = se->FormatDetails([](const Detail& d) {
+    return d.As<BadRequest>() ? errors::QuoteInto("mapped {}", {"a\nb"}) : errors::QuotedText{};
+  });
+  EXPECT_EQ(quotedIn(formatted)[2], "a\n  b");
+  EXPECT_EQ(formatted.text.substr(formatted.quotes[2].first - 9, 9), "  mapped ");
+}
+
 TEST(ServiceErrorTest, DetailTexts) {
   struct Case {
     std::string name;
@@ -82,8 +108,8 @@ TEST(ServiceErrorTest, FormatterFallsBackAndUnwrapSeesTheCall) {
   const auto* se = errors::As<Error>(err);
   ASSERT_NE(se, nullptr);
   const std::string text = se->FormatDetails([](const Detail& d) {
-    return d.As<BadRequest>() ? std::string("Bad Request mapped") : std::string();
-  });
+    return d.As<BadRequest>() ? errors::QuotedText{"Bad Request mapped", {}} : errors::QuotedText{};
+  }).text;
   EXPECT_EQ(text,
             "rpc error: code = InvalidArgument desc = bad\ncaused by service errors:\n"
             "  Quota failure Q1: service compute, violations:\n"

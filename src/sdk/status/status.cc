@@ -15,8 +15,10 @@ std::string CodeName(Code code) {
   return "Code(" + std::to_string(n) + ")";
 }
 
-std::string StatusError::Message() const {
-  return "rpc error: code = " + CodeName(status_.code) + " desc = " + status_.message;
+errors::QuotedText StatusError::QuotedMessage() const {
+  errors::QuotedText out;
+  out.Add("rpc error: code = ").Add(CodeName(status_.code)).Add(" desc = ").Quote(status_.message);
+  return out;
 }
 
 Error NewError(Status status) {

@@ -58,7 +58,9 @@ struct Status {
 class StatusError : public errors::ErrorImpl {
  public:
   explicit StatusError(Status status) : status_(std::move(status)) {}
-  std::string Message() const override;
+  std::string Message() const override { return QuotedMessage().text; }
+  // The server's message is quoted.
+  errors::QuotedText QuotedMessage() const override;
   const Status& GetStatus() const { return status_; }
 
  private:

@@ -1,7 +1,8 @@
 // tarvix_fuzz_replay <target> <file or folder>...: runs every input (the
 // files of a folder in name order) through the target once, the way the
 // fuzzing engine would, and names each before it runs, so that a crash
-// points at its input.
+// points at its input. It runs in a home of its own, as the tests do, and
+// fails when the home it was started with changed all the same.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "testing/fuzz/replay.h"
+#include "testing/process/home_of_its_own.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarvix::testing::HomeOfItsOwn home;
   const auto& targets = tarvix::fuzz::ReplayTargets();
   const tarvix::fuzz::ReplayTarget* target = nullptr;
   if (argc >= 2) {
@@ -73,5 +76,10 @@ int main(int argc, char** argv) {
     target->testOneInput(bytes.data(), bytes.size());
   }
   std::fprintf(stderr, "%s: %zu inputs replayed\n", target->name, inputs.size());
+  if (const std::string changes = home.Changes(); !changes.empty()) {
+    std::fprintf(stderr, "%s: the home this program was started with, %s, changed:\n%s\n", target->name,
+                 home.startingHome().c_str(), changes.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -37,8 +37,11 @@ inline std::string tmux(const std::vector<std::string>& args, int* rc = nullptr)
   ProcessOptions o;
   o.args = args;
   // The server and the shell it starts see only this environment; the
-  // server's socket goes to the test's temporary folder.
+  // server's socket goes to the test's temporary folder. The home is the
+  // test's: without HOME the shell would take the account's, and keep what
+  // the test typed in the history there.
   o.env = {{"PATH", ::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin"}};
+  if (const char* home = ::getenv("HOME"); home != nullptr) o.env["HOME"] = home;
   if (const char* tmp = ::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') o.env["TMUX_TMPDIR"] = tmp;
   auto r = RunProcess(program, o);
   if (rc) *rc = r.exitCode;

@@ -14,6 +14,7 @@
 
 #include "base/yaml/testing_pyyaml.h"
 #include "cli/api/e2e/e2e_testing.h"
+#include "tarvix/common/v1/error.pb.h"
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix {
@@ -334,6 +335,64 @@ TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHid
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
     expectHidden(r, c.secrets, c.name);
     EXPECT_TRUE(contains(r.err, "value " + c.shown + " was refused")) << c.name << ": " << r.err;
+  }
+}
+
+// A server's text ends where the server ends it: a token's first half at
+// the end of its message is hidden whatever the report writes after it (the
+// request ID the reply carries, its service errors), and so is one at the
+// end of a violation that another follows, or of a warning's summary before
+// its details; on standard error and in the log.
+TEST_F(EchoedRequestSecretsE2E, AValueCutShortAtTheEndOfAServersTextIsHidden) {
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
+  const std::string head = token.substr(0, 22);
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  auto violations = std::make_shared<common::v1::ServiceError>();
+  violations->set_service("keyhoard");
+  violations->set_code("BadRequest");
+  for (const auto& [field, message] : {std::pair<std::string, std::string>{"spec.a", "was " + head},
+                                       {"spec.b", token.substr(22) + " rest"}}) {
+    auto* v = violations->mutable_bad_request()->add_violations();
+    v->set_field(field);
+    v->set_message(message);
+  }
+  common::v1::Warnings warnings;
+  auto* w = warnings.add_warnings();
+  w->set_target(common::v1::Warning::TARGET_CLI);
+  w->set_summary("was " + head);
+  w->set_details("see the docs");
+  struct Case {
+    const char* name;
+    fakecloud::Fault fault;
+    std::string shown;  // what standard error shows of the server's texts
+  };
+  const std::string message = "token was " + head;
+  const Case cases[] = {
+      {"the message alone", {grpc::StatusCode::INVALID_ARGUMENT, message}, "desc = token was **HIDDEN**\n"},
+      {"the message before the request ID",
+       {.code = grpc::StatusCode::INVALID_ARGUMENT, .message = message, .initialMetadata = {{"x-request-id", "req-0001"}}},
+       "desc = token was **HIDDEN** request = req-0001\n"},
+      {"the message and a violation before the next",
+       {.code = grpc::StatusCode::INVALID_ARGUMENT, .message = message, .details = {violations}},
+       "desc = token was **HIDDEN**\ncaused by service error:\n  Bad Request BadRequest: service keyhoard, violations:\n"
+       "    spec.a: was **HIDDEN**\n    spec.b: **HIDDEN** rest\n"},
+      {"a warning's summary before its details",
+       {.code = grpc::StatusCode::INVALID_ARGUMENT,
+        .message = "refused",
+        .trailingMetadata = {{fakecloud::kWarningsTrailer, warnings.SerializeAsString()}}},
+       "Warning: was **HIDDEN**\n  see the docs\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(method, c.fault);
+    auto r = run({"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+                  R"([{"key":"k","string_value":")" + token + R"("}])"});
+    ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.shown)) << c.name << ": " << r.err;
+    expectHidden(r, {head}, c.name);
   }
 }
 

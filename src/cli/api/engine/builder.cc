@@ -150,90 +150,153 @@ bool anyLine(const usage::FlagsUsageBlock& b) {
   return false;
 }
 
-// presenceHeadings: the heading of a presence switch's message repeats the
-// comment that the switch carries as its usage (the older API generations'
-// layout, chosen by the service table).
-usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings);
+// How a command's listing is laid out: its method's mode, and the service
+// table's choices.
+struct BlockStyle {
+  MethodMode mode = MethodMode::kPlain;
+  // The heading of a presence switch's message repeats the comment that the
+  // switch carries as its usage (the older API generations' layout).
+  bool presenceHeadings = false;
+  HelpOrder order = HelpOrder::kSingleMembersFirst;
+};
 
-usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode, bool presenceHeadings) {
-  usage::FlagsUsageBlock b = blockOf(child, mode, presenceHeadings);
+usage::FlagsUsageBlock blockOf(const MessageNode& node, const BlockStyle& style);
+
+usage::FlagsUsageBlock messageBlock(const MessageNode& child, const BlockStyle& style) {
+  usage::FlagsUsageBlock b = blockOf(child, style);
   b.Name = UpperCamelCase(child.field->name());
   // A presence switch carries the field's comment as its usage already.
-  if (!child.presence || presenceHeadings) b.Description = messageComment(*child.field);
-  if (child.required && mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
+  if (!child.presence || style.presenceHeadings) b.Description = messageComment(*child.field);
+  if (child.required && style.mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
   return b;
 }
 
-usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings) {
-  usage::FlagsUsageBlock b;
-  // Sized once: a line is a large record, moved on every regrowth.
-  b.Lines.reserve(node.singleMembers.size() + node.leaves.size());
-  b.SubBlocks.reserve(node.singleMessages.size() + node.singleMembers.size() + node.children.size() + node.lists.size());
-  b.Alternatives.reserve(node.oneofs.size());
-  // Single-member oneofs count as plain fields and come first.
+// The switch of an empty message member, which heads a block named by the
+// member.
+bool isSwitch(const ProtoFlag& pf) {
+  return pf.field->cpp_type() == FD::CPPTYPE_MESSAGE && pf.flag->value->Type() == "bool";
+}
+
+usage::FlagsUsageBlock switchBlock(const ProtoFlag& pf) {
+  usage::FlagsUsageBlock sub;
+  sub.Name = UpperCamelCase(pf.field->name());
+  sub.Description = Comment(pf.field->full_name());
+  if (pf.oneofRequired) sub.Tags.push_back(usage::kTagRequired);
+  sub.Lines.push_back(lineOf(pf));
+  return sub;
+}
+
+// A repeated message field as a group: its JSON-list flag under the
+// message type's comment.
+usage::FlagsUsageBlock listBlock(const ProtoFlag& pf) {
+  usage::FlagsUsageBlock sub;
+  sub.Name = UpperCamelCase(pf.field->name());
+  sub.Description = Comment(pf.field->message_type()->full_name());
+  if (pf.required) sub.Tags.push_back(usage::kTagRequired);
+  sub.Lines.push_back(lineOf(pf));
+  return sub;
+}
+
+usage::FlagsUsageBlock oneofBlock(const OneofNode& on, const BlockStyle& style) {
+  usage::FlagsUsageBlock group;
+  group.Name = UpperCamelCase(on.oneof->name());
+  group.OneOf = true;
+  group.Description = Comment(on.oneof->full_name());
+  if (on.required) group.Tags.push_back(usage::kTagRequired);
+  group.SubBlocks.reserve(on.branches.size());
+  for (const auto& br : on.branches) {
+    usage::FlagsUsageBlock alt;
+    if (br->message) {
+      alt = blockOf(*br->message, style);
+      alt.Name = UpperCamelCase(br->member->name());
+      alt.Description = messageComment(*br->member);
+    } else if (br->leaf) {
+      // A time or a duration is one value flag, standing in the group as it
+      // is.
+      if (isSwitch(*br->leaf)) {
+        alt.Name = UpperCamelCase(br->member->name());
+        alt.Description = Comment(br->member->full_name());
+      }
+      alt.Lines.push_back(lineOf(*br->leaf));
+    }
+    group.SubBlocks.push_back(std::move(alt));
+  }
+  return group;
+}
+
+// The groups of the members of one-member oneofs (a message, or the switch
+// of an empty one): in the order of their oneofs where the layout lists the
+// oneofs in declaration order, else the messages first.
+void addMemberGroups(const MessageNode& node, const BlockStyle& style, usage::FlagsUsageBlock& b) {
+  std::vector<std::pair<int, usage::FlagsUsageBlock>> groups;
   for (const auto& m : node.singleMessages) {
-    auto sub = messageBlock(*m, mode, presenceHeadings);
-    if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
+    auto sub = messageBlock(*m, style);
+    if (anyLine(sub)) groups.emplace_back(m->field->containing_oneof()->index(), std::move(sub));
   }
   for (const ProtoFlag* pf : node.singleMembers) {
-    if (pf->field->cpp_type() != FD::CPPTYPE_MESSAGE || pf->flag->value->Type() != "bool") {
-      b.Lines.push_back(lineOf(*pf));
-      continue;
-    }
-    // The switch of an empty message member: a block named by the member.
-    usage::FlagsUsageBlock sub;
-    sub.Name = UpperCamelCase(pf->field->name());
-    sub.Description = Comment(pf->field->full_name());
-    if (pf->oneofRequired) sub.Tags.push_back(usage::kTagRequired);
-    sub.Lines.push_back(lineOf(*pf));
-    b.SubBlocks.push_back(std::move(sub));
+    if (isSwitch(*pf)) groups.emplace_back(pf->field->containing_oneof()->index(), switchBlock(*pf));
   }
-  // Message fields and repeated message fields by name.
-  size_t c = 0, l = 0;
-  while (c < node.children.size() || l < node.lists.size()) {
-    bool takeChild = l >= node.lists.size() ||
-                     (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
-    if (takeChild) {
-      auto sub = messageBlock(*node.children[c++], mode, presenceHeadings);
+  if (style.order == HelpOrder::kDeclared) {
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  }
+  for (auto& g : groups) b.SubBlocks.push_back(std::move(g.second));
+}
+
+// A block holds its groups, then its one-of groups, then its flag lines;
+// the help order of the service decides what stands where within them.
+usage::FlagsUsageBlock blockOf(const MessageNode& node, const BlockStyle& style) {
+  usage::FlagsUsageBlock b;
+  // Sized once: a line is a large record, moved on every regrowth.
+  b.Lines.reserve(node.singleMembers.size() + node.leaves.size() + node.lists.size());
+  b.SubBlocks.reserve(node.singleMessages.size() + node.singleMembers.size() + node.children.size() + node.lists.size());
+  b.Alternatives.reserve(node.oneofs.size());
+  // The one-member oneofs' groups stand first, as plain fields do, or after
+  // the message fields as oneof members.
+  if (style.order == HelpOrder::kSingleMembersFirst) addMemberGroups(node, style, b);
+  if (style.order == HelpOrder::kDeclared) {
+    // Message fields in declaration order; repeated ones are flag lines.
+    std::vector<const MessageNode*> children;
+    children.reserve(node.children.size());
+    for (const auto& c : node.children) children.push_back(c.get());
+    std::stable_sort(children.begin(), children.end(),
+                     [](const MessageNode* x, const MessageNode* y) { return x->field->index() < y->field->index(); });
+    for (const MessageNode* c : children) {
+      auto sub = messageBlock(*c, style);
       if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
-      continue;
     }
-    const ProtoFlag* pf = node.lists[l++];
-    usage::FlagsUsageBlock sub;
-    sub.Name = UpperCamelCase(pf->field->name());
-    sub.Description = Comment(pf->field->message_type()->full_name());
-    if (pf->required) sub.Tags.push_back(usage::kTagRequired);
-    sub.Lines.push_back(lineOf(*pf));
-    b.SubBlocks.push_back(std::move(sub));
-  }
-  for (const auto& on : node.oneofs) {
-    usage::FlagsUsageBlock group;
-    group.Name = UpperCamelCase(on.oneof->name());
-    group.OneOf = true;
-    group.Description = Comment(on.oneof->full_name());
-    if (on.required) group.Tags.push_back(usage::kTagRequired);
-    group.SubBlocks.reserve(on.branches.size());
-    for (const auto& br : on.branches) {
-      usage::FlagsUsageBlock alt;
-      if (br->message) {
-        alt = blockOf(*br->message, mode, presenceHeadings);
-        alt.Name = UpperCamelCase(br->member->name());
-        alt.Description = messageComment(*br->member);
-      } else if (br->leaf) {
-        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE && br->leaf->flag->value->Type() == "bool") {
-          // The switch of an empty message member: a block named by it. A
-          // time or a duration is one value flag, standing in the group as
-          // it is.
-          alt.Name = UpperCamelCase(br->member->name());
-          alt.Description = Comment(br->member->full_name());
-        }
-        alt.Lines.push_back(lineOf(*br->leaf));
+  } else {
+    // Message fields and repeated message fields by name.
+    size_t c = 0, l = 0;
+    while (c < node.children.size() || l < node.lists.size()) {
+      bool takeChild = l >= node.lists.size() ||
+                       (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
+      if (!takeChild) {
+        b.SubBlocks.push_back(listBlock(*node.lists[l++]));
+        continue;
       }
-      group.SubBlocks.push_back(std::move(alt));
+      auto sub = messageBlock(*node.children[c++], style);
+      if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
     }
-    b.Alternatives.push_back(std::move(group));
   }
-  for (const ProtoFlag* pf : node.leaves) b.Lines.push_back(lineOf(*pf));
+  if (style.order != HelpOrder::kSingleMembersFirst) addMemberGroups(node, style, b);
+  for (const auto& on : node.oneofs) b.Alternatives.push_back(oneofBlock(on, style));
+  // A one-member oneof's value flag comes first among the lines.
+  for (const ProtoFlag* pf : node.singleMembers) {
+    if (!isSwitch(*pf)) b.Lines.push_back(lineOf(*pf));
+  }
+  if (style.order != HelpOrder::kDeclared) {
+    for (const ProtoFlag* pf : node.leaves) b.Lines.push_back(lineOf(*pf));
+    return b;
+  }
+  // The other fields, repeated message fields among them, in declaration
+  // order; a presence switch (a field of the message above) leads them.
+  auto place = [&node](const ProtoFlag* pf) { return pf == node.presence ? -1 : pf->field->index(); };
+  size_t f = 0, l = 0;
+  while (f < node.leaves.size() || l < node.lists.size()) {
+    bool takeLeaf =
+        l >= node.lists.size() || (f < node.leaves.size() && place(node.leaves[f]) < place(node.lists[l]));
+    b.Lines.push_back(lineOf(takeLeaf ? *node.leaves[f++] : *node.lists[l++]));
+  }
   return b;
 }
 
@@ -363,8 +426,13 @@ void showEnumListsAsOne(usage::FlagsUsageBlock& b) {
 
 std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state) {
   if (!state.root) return std::nullopt;
-  const bool presenceHeadings = state.service != nullptr && state.service->presenceHeadings;
-  usage::FlagsUsageBlock root = blockOf(*state.root, state.mode, presenceHeadings);
+  BlockStyle style;
+  style.mode = state.mode;
+  if (state.service != nullptr) {
+    style.presenceHeadings = state.service->presenceHeadings;
+    style.order = state.service->helpOrder;
+  }
+  usage::FlagsUsageBlock root = blockOf(*state.root, style);
   if (!anyLine(root)) return std::nullopt;
   if (state.entry != nullptr && !state.entry->flagAliases.empty()) {
     std::vector<usage::FlagAlias> aliases;

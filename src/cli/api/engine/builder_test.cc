@@ -3,6 +3,10 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
 #include "cli/flags/digit_alias.h"
 #include "cli/api/engine/command_state.h"
 #include "cli/api/engine/engine_testing.h"
@@ -113,6 +117,50 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   resolveHeavy(*count);
   EXPECT_EQ(count->annotations.at(kHelpOldTemplateAnnotation), HelpTemplate(""));
   EXPECT_EQ(count->example, "tarvix gadget count");
+}
+
+// The service's help order lays a message out: the groups, then the "one
+// of" groups, then the flag lines, each part in the order's own way.
+TEST(BuildMethodCommand, HelpOrders) {
+  struct Case {
+    HelpOrder order;
+    std::vector<std::string> rows;  // headers and flag names, in print order
+  };
+  const std::vector<std::string> common = {"Choice one of:", "--first", "or:", "--second", "--label"};
+  const Case cases[] = {
+      {HelpOrder::kSingleMembersFirst,
+       {"Lan:", "--lan-subnet-id", "--lan-cidr", "Alpha:", "--alpha-subnet-id", "--alpha-cidr", "Ports:", "--ports",
+        "Zone:", "--zone-pool-id", "", "--note", "--after"}},
+      {HelpOrder::kMessagesThenMembers,
+       {"Alpha:", "--alpha-subnet-id", "--alpha-cidr", "Ports:", "--ports", "Zone:", "--zone-pool-id", "Lan:",
+        "--lan-subnet-id", "--lan-cidr", "", "--note", "--after"}},
+      {HelpOrder::kDeclared,
+       {"Zone:", "--zone-pool-id", "Alpha:", "--alpha-subnet-id", "--alpha-cidr", "Lan:", "--lan-subnet-id",
+        "--lan-cidr", "", "--note", "--ports", "--after"}},
+  };
+  for (const Case& c : cases) {
+    auto table = std::make_shared<ServiceTable>();
+    table->service = "tarvix.enginetest.v1.LayoutService";
+    table->use = "layout";
+    table->helpOrder = c.order;
+    auto cmd = BuildMethodCommand(table, *schemadocs::FindServiceShape(table->service)->Method("Arrange"));
+    std::vector<std::string> want = c.rows;
+    // The one-of groups and the one-member oneof's value flag stand where
+    // the empty row is.
+    auto at = std::find(want.begin(), want.end(), "");
+    at = want.erase(at);
+    want.insert(at, common.begin(), common.end());
+    // Each header, "or:" and flag name; descriptions and their later lines
+    // left out.
+    static const std::regex row(R"(^ *((?:[A-Z]\w*(?: one of)?|or):|--[a-z-]+))");
+    std::vector<std::string> rows;
+    std::istringstream in(ProtoFlagsHelp(*StateOf(*cmd)));
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, row)) rows.push_back(m[1]);
+    }
+    EXPECT_EQ(rows, want) << static_cast<int>(c.order) << "\n" << ProtoFlagsHelp(*StateOf(*cmd));
+  }
 }
 
 // The classic help template shows the flags as the command was built with

@@ -60,8 +60,8 @@ bool returnsAlphaOperations(const schemadocs::ServiceShape& service) {
 
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
   if (returnsAlphaOperations(*ctx.service)) return {opgroup::NewAlphaOperationGroup(ctx.service->fullName)};
-  // Waiting again for what a table's method ended prints the operation, as
-  // the method itself does.
+  // Waiting again for what a table's method ended prints the operation once
+  // the service no longer has the resource, as after a delete.
   std::vector<std::string> ending;
   if (ctx.table) {
     for (const auto& e : ctx.table->methods) {

@@ -44,6 +44,24 @@ struct MethodEntry {
   std::string madeFrom = {};
 };
 
+// The order of a message's groups and flag lines in the classic help's
+// listing of a command's proto flags. Each block lists its groups, then its
+// "one of" groups, then its flag lines; the orders differ within them.
+enum class HelpOrder {
+  // Groups of message fields and of repeated message fields by name, the
+  // member of a one-member oneof first among them (or, a value, first among
+  // the lines); then the other fields in declaration order.
+  kSingleMembersFirst,
+  // Groups of message fields and of repeated message fields by name, then
+  // the one-member oneofs' members, each a group; then the other fields in
+  // declaration order.
+  kMessagesThenMembers,
+  // Groups of message fields in declaration order, then the oneofs in
+  // declaration order (one of one member as that member alone); then the
+  // other fields, repeated message fields among them, in declaration order.
+  kDeclared,
+};
+
 // A hand-written command attached to the service group after the generated
 // ones (the instance service's "logs", for example).
 struct ExtraChild {
@@ -62,6 +80,7 @@ struct ServiceTable {
   // The classic help shows an enum list flag as it shows a single enum:
   // "<value> (string)".
   bool enumListsAsOne = false;
+  HelpOrder helpOrder = HelpOrder::kSingleMembersFirst;
   // The service group is dissolved: its commands, in name order, go straight
   // into the version group, so no path names the service group.
   bool intoVersion = false;

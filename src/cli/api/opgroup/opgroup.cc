@@ -25,6 +25,7 @@
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/client.h"
 #include "sdk/services/paging.h"
+#include "sdk/status/status.h"
 #include "tarvix/common/v1/operation_service.pb.h"
 #include "tarvix/common/v1alpha1/operation_service.pb.h"
 
@@ -219,6 +220,11 @@ bool startedBy(const Raw& op, const google::protobuf::ServiceDescriptor& service
   return false;
 }
 
+Error printed(Command& cmd, const Result<std::string>& text) {
+  if (!text.ok()) return text.error();
+  return output::Println(cmd, *text);
+}
+
 template <class F>
 Error runWait(Command& cmd, const Args& args, const std::string& serviceName, const std::string& flagID,
               const std::vector<std::string>& endingMethods) {
@@ -241,23 +247,22 @@ Error runWait(Command& cmd, const Args& args, const std::string& serviceName, co
     if (!waited.ok()) return waited.error();
     current = *waited;
   }
-  // A finished delete (or purge...) leaves nothing to read: its operation is
-  // the result.
   const opending::ServiceInfo info = opending::DescribeService(*service);
   auto raw = current->Raw();
-  const bool deleted =
-      raw != nullptr && (opending::IsDeleteOperation(*raw) || startedBy(*raw, *service, endingMethods));
-  Result<std::string> text = std::string();
-  if (!current->ResourceID().empty() && info.get != nullptr && !deleted) {
+  if (!current->ResourceID().empty() && info.get != nullptr) {
     auto resource = opending::GetByID(ctx, *client, *info.get, current->ResourceID());
-    if (!resource.ok()) return clierrors::NewExtraCallError(resource.error());
-    text = output::MarshalOutput(**resource, false);
-  } else {
-    if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
-    text = output::MarshalOutput(*raw, false);
+    if (resource.ok()) return printed(cmd, output::MarshalOutput(**resource, false));
+    // What a finished delete (or purge...) removed is gone for good: the
+    // operation is the outcome, not the failed read. A resource such an
+    // operation leaves readable (a bucket scheduled for deletion) is shown.
+    const bool ended =
+        raw != nullptr && (opending::IsDeleteOperation(*raw) || startedBy(*raw, *service, endingMethods));
+    if (!ended || status::CodeFromError(resource.error()) != status::Code::NotFound) {
+      return clierrors::NewExtraCallError(resource.error());
+    }
   }
-  if (!text.ok()) return text.error();
-  return output::Println(cmd, *text);
+  if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
+  return printed(cmd, output::MarshalOutput(*raw, false));
 }
 
 template <class F>

@@ -21,9 +21,10 @@ std::string GroupShort(std::string_view service);
 // service is the full name, "tarvix.compute.v1.DiskService".
 // The group with its three commands attached in the order get, list, wait.
 // `wait` re-reads the operation's resource with the service's Get when the
-// service has one taking the ID, except after a delete or after one of the
-// ending methods (names of the service's methods that remove what their
-// operation names, as a purge does).
+// service has one taking the ID and prints it. Where that read answers
+// NotFound after a delete or one of the ending methods (names of the
+// service's methods that remove what their operation names, as a purge
+// does), the finished operation is printed instead.
 command::CommandPtr NewOperationGroup(std::string_view service, std::vector<std::string> endingMethods = {});
 
 // The same over the v1alpha1 operation service, for the services that

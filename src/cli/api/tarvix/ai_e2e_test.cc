@@ -171,8 +171,8 @@ TEST_F(AIE2E, DeleteAndLifecycleActions) {
 }
 
 // The operation group of each service reads operations at the service's
-// own address; waiting for a finished delete prints the operation and reads
-// nothing else.
+// own address; waiting for a finished delete reads the Workbay back and,
+// as it is gone, prints the operation.
 TEST_F(AIE2E, OperationGroup) {
   const std::string id = addResource("Workbay", "w-op");
   auto started = run({"ai", "workbay", "delete", id, "--async"});
@@ -186,6 +186,7 @@ TEST_F(AIE2E, OperationGroup) {
     int exitCode;
     std::string outHas;
     std::string errHas;
+    size_t reads = 0;  // of the Workbay
   };
   const std::vector<Case> cases = {
       {"get", {"ai", "workbay", "operation", "get", opID, "--format", "json"}, 0, "\"id\": \"" + opID + "\"", ""},
@@ -200,7 +201,7 @@ TEST_F(AIE2E, OperationGroup) {
       {"list ids table", {"ai", "workbay", "operation", "list", "--resource-id", id, "--ids-only", "--format", "table"},
        0, opID, ""},
       {"wait after a delete", {"ai", "workbay", "operation", "wait", opID, "--format", "json"}, 0,
-       "\"id\": \"" + opID + "\"", ""},
+       "\"id\": \"" + opID + "\"", "", 1},
       {"get without an ID", {"ai", "job", "operation", "get"}, 2, "", "the operation ID is not specified"},
       {"get with a document", {"ai", "endpoint", "operation", "get", R"({"id":"x"})"}, 3, "",
        "the operation ID has an invalid format"},
@@ -212,7 +213,7 @@ TEST_F(AIE2E, OperationGroup) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(r.out, c.outHas)) << c.name << ": " << r.out;
     EXPECT_TRUE(contains(r.err, c.errHas)) << c.name << ": " << r.err;
-    EXPECT_TRUE(cloud_->CallsTo(kWorkbay + "Get").empty()) << c.name << ": the deleted Workbay is not read";
+    EXPECT_EQ(cloud_->CallsTo(kWorkbay + "Get").size(), c.reads) << c.name;
   }
   // A page token handed out twice ends the walk of every page.
   answerPages("/tarvix.common.v1.OperationService/List", {R"({"next_page_token":"p2"})", R"({"next_page_token":"p2"})"});

@@ -123,10 +123,11 @@ TEST_F(IAMTenancyE2E, GroupUpdateEditAndDelete) {
   json deleted = runJSON({"iam", "group", "delete", id});
   EXPECT_EQ(deleted["resource_id"], id) << "the finished operation: " << deleted.dump();
   EXPECT_TRUE(cloud_->CallsTo(kGroup + "Get").empty()) << "a deleted group is not read again";
-  // Waiting for a deletion again prints its operation: the group is gone.
+  // Waiting for a deletion again reads the group back: it is gone, so the
+  // operation is the outcome.
   json waited = runJSON({"iam", "group", "operation", "wait", deleted["id"]});
   EXPECT_EQ(waited["id"], deleted["id"]) << waited.dump();
-  EXPECT_TRUE(cloud_->CallsTo(kGroup + "Get").empty());
+  EXPECT_EQ(cloud_->CallsTo(kGroup + "Get").size(), 1u);
 }
 
 TEST_F(IAMTenancyE2E, InvitationCreateThenResend) {

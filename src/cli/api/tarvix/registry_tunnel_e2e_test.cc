@@ -123,11 +123,12 @@ TEST_F(RegistryTunnelE2E, ImageDeletePrintsTheOperationAndReadsNothing) {
   auto started = run({"registry", "delete", registry, "--force", "--async"});
   ASSERT_EQ(started.exitCode, 0) << started.err;
   EXPECT_EQ(lastRequest(kRegistry + "Delete"), json::parse(R"({"id":")" + registry + R"(","force":true})"));
-  // Waiting for the deletion prints its operation: the registry is gone.
+  // Waiting for the deletion reads the registry back: it is gone, so the
+  // operation is the outcome.
   const std::string operation = started.out.substr(0, started.out.find('\n'));
   json waited = runJSON({"registry", "operation", "wait", operation});
   EXPECT_EQ(waited["id"], operation) << waited.dump();
-  EXPECT_TRUE(cloud_->CallsTo(kRegistry + "Get").empty());
+  EXPECT_EQ(cloud_->CallsTo(kRegistry + "Get").size(), 1u);
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ TEST_F(StorageE2E, BucketUpdateResetsWithEmptyLists) {
   EXPECT_TRUE(contains(mask, "cors.rules") && contains(mask, "max_size_bytes")) << mask;
 }
 
-// Delete and purge end the bucket: they print their operation and read
-// nothing back, also when waited for again; undelete shows the bucket.
+// Delete and purge print their operation and read nothing back; undelete
+// shows the bucket.
 TEST_F(StorageE2E, BucketDeletePurgeUndelete) {
   const std::string id = addBucket("b3");
   auto both = run({"storage", "bucket", "delete", id, "--ttl", "1h", "--purge-at", "2030-01-01T00:00:00Z"});
@@ -136,8 +136,6 @@ TEST_F(StorageE2E, BucketDeletePurgeUndelete) {
   const std::string other = addBucket("b4");
   json purged = runJSON({"storage", "bucket", "purge", other});
   EXPECT_EQ(purged["resource_id"], other) << purged.dump();
-  json waited = runJSON({"storage", "bucket", "operation", "wait", purged["id"]});
-  EXPECT_EQ(waited["id"], purged["id"]) << waited.dump();
   EXPECT_TRUE(cloud_->CallsTo(kBucket + "Get").empty()) << "an ended bucket is not read again";
 
   const std::string third = addBucket("b5");
@@ -148,6 +146,66 @@ TEST_F(StorageE2E, BucketDeletePurgeUndelete) {
   // Purge's --async promises the operation alone, as delete's does.
   auto async = run({"storage", "bucket", "purge", "--help"}, "", {{"TARVIX_OLD_HELP", "1"}});
   EXPECT_TRUE(contains(async.out, "waits for the operation to complete.\n")) << async.out;
+}
+
+// Waiting for a bucket's operation again reads the bucket back: a deleted
+// bucket stays, scheduled for deletion, until it is purged, and is shown.
+// Where the service no longer has it, a delete's or a purge's operation is
+// the outcome; after any other operation, or on any other failure, the read
+// is an extra call that failed.
+TEST_F(StorageE2E, OperationWaitReadsTheBucketBack) {
+  enum class Left { kScheduled, kGone, kFault };
+  struct Case {
+    std::string name;
+    std::string verb;  // the command that starts the operation
+    Left left;
+    grpc::StatusCode fault = grpc::StatusCode::OK;  // of the read, for kFault
+    int exitCode = 0;
+    bool printsBucket = false;
+  };
+  const Case cases[] = {
+      {"a deleted bucket scheduled for deletion", "delete", Left::kScheduled, grpc::StatusCode::OK, 0, true},
+      {"a deleted bucket the service no longer has", "delete", Left::kGone},
+      {"a purged bucket", "purge", Left::kFault, grpc::StatusCode::NOT_FOUND},
+      {"an undeleted bucket gone since", "undelete", Left::kFault, grpc::StatusCode::NOT_FOUND, 53},
+      {"a deleted bucket that may not be read", "delete", Left::kFault, grpc::StatusCode::PERMISSION_DENIED, 55},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "w" + std::to_string(++n);
+    const std::string id = addBucket(name);
+    auto started = run({"storage", "bucket", c.verb, id, "--async"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    const std::string op = started.out.substr(0, started.out.find('\n'));
+    if (c.left == Left::kScheduled) {
+      add("tarvix.storage.v1.Bucket", R"({"metadata":{"id":")" + id + R"(","parent_id":")" +
+                                          std::string(kE2EProject) + R"(","name":")" + name +
+                                          R"("},"status":{"state":"SCHEDULED_FOR_DELETION",)"
+                                          R"("purge_at":"2030-01-01T00:00:00Z"}})");
+    }
+    if (c.left == Left::kFault) cloud_->InjectFault(kBucket + "Get", {.code = c.fault, .message = "no bucket"});
+    cloud_->ClearJournal();
+    auto waited = run({"storage", "bucket", "operation", "wait", op, "--format", "json"});
+    cloud_->ClearFaults();
+    EXPECT_EQ(waited.exitCode, c.exitCode) << waited.err;
+    std::vector<std::string> calls;
+    for (const auto& call : cloud_->Calls()) calls.push_back(call.method);
+    EXPECT_EQ(calls, (std::vector<std::string>{"/tarvix.common.v1.OperationService/Get", kBucket + "Get"}));
+    if (c.exitCode != 0) {
+      EXPECT_EQ(waited.out, "");
+      continue;
+    }
+    json printed = json::parse(waited.out, nullptr, false);
+    if (c.printsBucket) {
+      EXPECT_EQ(printed["metadata"]["id"], id) << waited.out;
+      EXPECT_EQ(printed["status"]["state"], "SCHEDULED_FOR_DELETION") << waited.out;
+      EXPECT_EQ(printed["status"]["purge_at"], "2030-01-01T00:00:00Z") << waited.out;
+    } else {
+      EXPECT_EQ(printed["id"], op) << waited.out;
+      EXPECT_EQ(printed["resource_id"], id) << waited.out;
+    }
+  }
 }
 
 TEST_F(StorageE2E, BucketListWithFilterIsOneCall) {

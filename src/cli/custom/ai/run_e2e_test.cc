@@ -639,6 +639,16 @@ TEST_F(AIRunE2E, StagingUploadsTheArchive) {
   EXPECT_TRUE(contains(requestLine, "/" + prefix + "code.tar.gz")) << prefix;
   ASSERT_EQ(spec["injected_files"].size(), 1u) << "only the runner is injected";
 
+  // A storage endpoint under the platform's domain with a port takes the
+  // upload too.
+  add("tarvix.storage.v1.Bucket", stagingBucket("project-e00port", kSuitable, "storage.eu-north1.tarvix.cloud:8443"));
+  storage.clear();
+  auto ported = runJob(concat(base, {"--name", "ported", "--parent-id", "project-e00port"}), env);
+  ASSERT_EQ(ported.exitCode, 0) << ported.err;
+  ASSERT_EQ(storage.received().size(), 1u);
+  EXPECT_TRUE(storage.received()[0].head.starts_with("PUT /tarvix-stage-project-e00port/workdirs/"))
+      << storage.received()[0].head;
+
   // Refusals: the status text, with the code of a short S3 error document.
   struct Refusal {
     std::string status, headers, body, message;
@@ -720,12 +730,32 @@ TEST_F(AIRunE2E, StagingBucketChecks) {
         << r.err;
   }
 
-  // The token goes only to the platform's own storage.
-  add("tarvix.storage.v1.Bucket", stagingBucket("project-e00evil", kSuitable, "storage.example.com"));
-  auto evil = runJob(concat(base, {"--parent-id", "project-e00evil"}));
-  EXPECT_EQ(evil.exitCode, 1) << evil.err;
-  EXPECT_TRUE(contains(evil.err, "names storage endpoint \"storage.example.com\" outside tarvix.cloud")) << evil.err;
-  EXPECT_TRUE(requests(kJob + "Create").empty());
+  // The token goes only to the platform's own storage: a name under the
+  // API's domain, and at most a port after it.
+  struct Refused {
+    std::string endpoint, message;
+  };
+  const std::string noPort = "\" is not a number from 1 to 65535 without leading zeros";
+  const Refused refused[] = {
+      {"storage.example.com", "names storage endpoint \"storage.example.com\" outside tarvix.cloud"},
+      {"storage.example.com:443", "names storage endpoint \"storage.example.com:443\" outside tarvix.cloud"},
+      {"storage.tarvix.cloud:0", "whose port \"0" + noPort},
+      {"storage.tarvix.cloud:65536", "whose port \"65536" + noPort},
+      {"storage.tarvix.cloud:08443", "whose port \"08443" + noPort},
+      {"storage.tarvix.cloud:8443@evil.example", "whose port \"8443@evil.example" + noPort},
+      {"storage.tarvix.cloud:x", "whose port \"x" + noPort},
+      {"storage.tarvix.cloud:8443/up?to=evil", "whose port \"8443/up?to=evil" + noPort},
+  };
+  n = 0;
+  for (const Refused& f : refused) {
+    const std::string project = "project-e00evil" + std::to_string(++n);
+    add("tarvix.storage.v1.Bucket", stagingBucket(project, kSuitable, f.endpoint));
+    auto r = runJob(concat(base, {"--parent-id", project}));
+    EXPECT_EQ(r.exitCode, 1) << f.endpoint << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "staging bucket \"tarvix-stage-" + project + "\" ")) << r.err;
+    EXPECT_TRUE(contains(r.err, f.message)) << r.err;
+    EXPECT_TRUE(requests(kJob + "Create").empty()) << f.endpoint;
+  }
 }
 
 // Waits until the fake has received a call of the method.

@@ -88,8 +88,10 @@ class AISSHE2E : public GeneratedE2E {
         << "exec /bin/sh " << dir_ << "/inside.sh \"$@\"\n";
     ::chmod((dir_ + "/bin/sudo").c_str(), 0755);
     ::chmod((dir_ + "/bin/docker").c_str(), 0755);
-    // The "container": an interactive shell with a prompt of its own.
-    std::ofstream(dir_ + "/inside.sh") << "PS1='remote$ ' exec /bin/bash --norc --noprofile -i\n";
+    // The "container": an interactive shell with a prompt of its own. It
+    // runs in the session sshd opens for this account, in the account's
+    // home, and keeps no history there.
+    std::ofstream(dir_ + "/inside.sh") << "PS1='remote$ ' HISTFILE=/dev/null exec /bin/bash --norc --noprofile -i\n";
     if (::geteuid() == 0) sfs::create_directories("/run/sshd");
     {
       const int probe = tlsfake::ListenLoopback(port_);
@@ -100,6 +102,7 @@ class AISSHE2E : public GeneratedE2E {
                                          << "/authorized_keys\nStrictModes no\nUsePAM no\n"
                                             "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                                             "PermitRootLogin prohibit-password\nPidFile none\nLogLevel ERROR\n"
+                                            "PermitUserRC no\n"
                                             "ForceCommand "
                                          << dir_ << "/force.sh\n";
     std::vector<std::string> args = {"/usr/sbin/sshd", "-D", "-e", "-f", dir_ + "/sshd_config"};

@@ -105,9 +105,10 @@ CommandPtr NewConfigCommand() {
                                     }));
   auto set = propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
                              [](Command& self, const Args& args) { return setField(self, args[0], args[1]); });
-  // The value is held and never quoted whatever the property: a mistyped
-  // one ("privat-key") may be given the inline private key.
-  set->secretArg = [](const Args& before) { return before.size() == 1; };
+  // The private key's value is held and never quoted, and so is one given
+  // to a property that is none: a mistyped one ("privat-key") may be given
+  // the key. An ID, an endpoint or a setting is shown back.
+  set->secretArg = [](const Args& before) { return before.size() == 1 && ProfileValueIsSecret(before[0]); };
   group->AddCommand(std::move(set));
   group->AddCommand(propertyCommand("unset <property>", "Unset value for the specified configuration property", 1,
                                     [](Command& self, const Args& args) { return setField(self, args[0], ""); }));

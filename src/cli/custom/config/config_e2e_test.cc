@@ -231,11 +231,11 @@ TEST(ConfigE2E, CharactersAtTheEdgesOfThePrintableSet) {
   EXPECT_EQ(loaded.value, (nlohmann::json{{"default", lastName}, {"profiles", profiles}}));
 }
 
-// The value config set is given may be the inline private key, whatever
-// property it names (a mistyped one too): a refusal of it, for its bytes or
-// because its leading dashes read as a flag, does not quote it on standard
-// error or in the log file, says how such a value is given, and the
-// profiles file stays as it was.
+// The value config set is given for the private key, or for a property
+// that is none (a mistyped one), may be the inline private key: a refusal
+// of it, for its bytes or because its leading dashes read as a flag, does
+// not quote it on standard error or in the log file, says how such a value
+// is given, and the profiles file stays as it was.
 TEST(ConfigE2E, ARefusedPrivateKeyIsNotQuoted) {
   CLIHome home;
   home.writeConfig("default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n");
@@ -252,7 +252,6 @@ TEST(ConfigE2E, ARefusedPrivateKeyIsNotQuoted) {
       {"a key not UTF-8", {"config", "set", "private-key", "--", key + "\xff"},
        "Error: invalid argument \"**HIDDEN**\" for \"tarvix config set\": invalid UTF-8\n"},
       {"a key given to a mistyped property", {"config", "set", "privat-key", key}, kDashes},
-      {"another property's value", {"config", "set", "parent-id", "---hunter2"}, kDashes},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(home.path() + "/.tarvix/logs");
@@ -271,6 +270,56 @@ TEST(ConfigE2E, ARefusedPrivateKeyIsNotQuoted) {
   ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
+// Which values config set holds by the property it names: the private
+// key's, and one for a key that names no field, are refused without being
+// quoted; an ID, an endpoint, a path or a setting is quoted back as any
+// refused word is.
+TEST(ConfigE2E, ARefusedValueIsShownUnlessItMayBeASecret) {
+  CLIHome home;
+  home.writeConfig("default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n");
+  const std::string original = home.config();
+  struct Case {
+    const char* key;
+    bool held;
+  };
+  const Case cases[] = {
+      {"private-key", true},
+      {"privat-key", true},
+      {"PRIVATE-KEY", true},
+      {"-", true},
+      {"tenant-id", false},
+      {"parent-id", false},
+      {"endpoint", false},
+      {"federation-endpoint", false},
+      {"federation-id", false},
+      {"service-account-id", false},
+      {"public-key-id", false},
+      {"private-key-file-path", false},
+      {"token-file", false},
+      {"token-endpoint", false},
+      {"auth-type", false},
+      {"impersonate-service-account-id", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(home.path() + "/.tarvix/logs");
+    auto dashes = home.run({"config", "set", c.key, "---hunter2"});
+    auto bytes = home.run({"config", "set", c.key, "--", "\xffhunter2"});
+    EXPECT_EQ(dashes.exitCode, 2) << c.key << ": " << dashes.err;
+    EXPECT_EQ(bytes.exitCode, 2) << c.key << ": " << bytes.err;
+    EXPECT_EQ(dashes.err, c.held ? "Error: bad flag syntax: **HIDDEN**; a value that begins with \"-\" is given after \"--\"\n"
+                                 : "Error: bad flag syntax: ---hunter2\n")
+        << c.key;
+    EXPECT_EQ(bytes.err, std::string("Error: invalid argument ") + (c.held ? "\"**HIDDEN**\"" : "\"\\xffhunter2\"") +
+                             " for \"tarvix config set\": invalid UTF-8\n")
+        << c.key;
+    EXPECT_EQ(home.config(), original) << c.key;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/.tarvix/logs")) {
+      const std::string log = CLIHome::read(entry.path().string());
+      EXPECT_EQ(log.find("hunter2") == std::string::npos, c.held) << c.key << ": " << log;
+    }
+  }
+}
+
 // Text that is not UTF-8 never reaches the profiles file: a value or name
 // from the command line that is not is refused as bad input naming where it
 // was given, and the file stays as it was, a file every reader reads. A
@@ -286,7 +335,9 @@ TEST(ConfigE2E, TextThatIsNotUTF8NeverReachesTheProfilesFile) {
     std::string err;
   };
   const Case cases[] = {
-      {"a value to set, which may be a secret", {"config", "set", "tenant-id", "\xff\xfe"},
+      {"a value to set", {"config", "set", "tenant-id", "\xff\xfe"},
+       "Error: invalid argument \"\\xff\\xfe\" for \"tarvix config set\": invalid UTF-8\n"},
+      {"a value to set that may be a secret", {"config", "set", "private-key", "\xff\xfe"},
        "Error: invalid argument \"**HIDDEN**\" for \"tarvix config set\": invalid UTF-8\n"},
       {"a key to set", {"config", "set", "tenant-id\xc0", "x"},
        "Error: invalid argument \"tenant-id\\xc0\" for \"tarvix config set\": invalid UTF-8\n"},

@@ -2,6 +2,7 @@
 // it: what they keep of it (its mode, the keys they do not know), and how a
 // save that cannot be made fails, as a user without root's rights, who may
 // not write every file.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/fs/testing_mount.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "sdk/config/config.h"
 #include "testing/process/cli_home.h"
@@ -385,6 +387,64 @@ TEST(ProfilesFileE2E, AFileMountedOnItsOwnIsSavedInPlace) {
   EXPECT_EQ(CLIHome::modeOf(source), 0640);
   EXPECT_EQ(home.config(), "") << "the file under the mount is untouched";
   EXPECT_EQ(namesIn(home.path() + "/.tarvix"), std::vector<std::string>{"config.yaml"});
+}
+
+// A profiles file with a second name on btrfs, under a quota far below
+// the disk's room: a save that the quota leaves room for the copy of is
+// made, whole, on both names, though an overwrite would take that room
+// again; one it leaves no room for is refused with the file as it was and
+// nothing beside it, so that the next save, the limit lifted, is made too.
+// Needs root and btrfs; skipped without them.
+TEST(ProfilesFileE2E, ASaveUnderABtrfsQuota) {
+  const fs::testing::LoopMount image({"/usr/sbin/mkfs.btrfs", "/sbin/mkfs.btrfs"}, {"-q", "-f"}, off_t{114} << 20);
+  if (!image.Why().empty()) GTEST_SKIP() << image.Why();
+  const std::string btrfs = fs::testing::FirstProgram({"/usr/bin/btrfs", "/bin/btrfs"});
+  if (btrfs.empty()) GTEST_SKIP() << "btrfs is not installed (btrfs-progs)";
+  if (const std::string why = fs::testing::RunTool(btrfs, {"quota", "enable", image.Path()}); !why.empty()) {
+    GTEST_SKIP() << "no quotas here: " << why;
+  }
+  const std::string sub = image.Path() + "/sub", home = sub + "/home", config = home + "/.tarvix/config.yaml";
+  ASSERT_EQ(fs::testing::RunTool(btrfs, {"subvolume", "create", sub}), "");
+  std::string text = "default: p0\nprofiles:\n";
+  for (int i = 0; i < 1800; ++i) {
+    text += fmt::format("    p{0}:\n        parent-id: project-e00{0:012}\n        tenant-id: tenant-e00{0:010}\n", i);
+  }
+  const std::string id = "project-e00" + std::string(6000, 'x');
+  const auto run = [&](std::vector<std::string> args) {
+    testing::ProcessOptions o;
+    o.args = std::move(args);
+    o.env = testing::IsolatedEnv(home);
+    o.workDir = home;
+    return testing::RunProcess(testing::TarvixBinary(), o);
+  };
+  for (const size_t beside : {0, 50000, 250000}) {
+    ASSERT_EQ(fs::testing::RunTool(btrfs, {"qgroup", "limit", "600K", sub}), "");
+    sfs::remove_all(home);
+    sfs::remove_all(sub + "/beside");
+    sfs::create_directories(home + "/.tarvix");
+    CLIHome::write(config, text);
+    ASSERT_EQ(::chmod(config.c_str(), 0600), 0);
+    sfs::create_hard_link(config, home + "/second.yaml");
+    CLIHome::write(sub + "/beside", std::string(beside, 'b'));
+    fs::testing::SyncFileSystem(sub);
+    auto set = run({"config", "set", "parent-id", id});
+    const std::string now = CLIHome::read(config);
+    EXPECT_TRUE(CLIHome::read(home + "/second.yaml") == now) << beside << ": both names show one file";
+    if (set.exitCode == 0) {
+      EXPECT_NE(now.find(id), std::string::npos) << beside;
+    } else {
+      EXPECT_EQ(set.exitCode, 5) << beside;
+      EXPECT_EQ(set.err, "Error: write " + config + ": Disk quota exceeded\n") << beside;
+      EXPECT_TRUE(now == text) << beside << ": the file as it was";
+    }
+    EXPECT_EQ(beside < 250000, set.exitCode == 0) << beside << ": " << set.err;
+    EXPECT_EQ(namesIn(home + "/.tarvix"), std::vector<std::string>{"config.yaml"}) << beside << ": nothing beside";
+    ASSERT_EQ(fs::testing::RunTool(btrfs, {"qgroup", "limit", "none", sub}), "");
+    auto next = run({"config", "set", "tenant-id", "tenant-e00next"});
+    EXPECT_EQ(next.exitCode, 0) << beside << ": " << next.err;
+    auto read = run({"config", "get", "parent-id"});
+    EXPECT_EQ(read.out, (set.exitCode == 0 ? id : "project-e00000000000000") + "\n") << beside << ": " << read.err;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 // The docs tools in the real binary over the real tree: offline in an empty
 // home, hidden from help, the argument counts, the pages where they belong.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/fs/testing_mount.h"
 #include "base/yaml/document.h"
 #include "base/yaml/testing_documents.h"
 #include "testing/process/process.h"
@@ -472,16 +470,9 @@ TEST_F(DocsE2E, CommandsListOnAFullDiskKeepsTheOldText) {
   const auto listed = run({"docs", "commands-list"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   const size_t n = listed.out.size();
-  const std::string mnt = home_ + "/small";
-  sfs::create_directories(mnt);
-  const std::string size = "size=" + std::to_string((3 * n + 4095) / 4096 * 4096);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, size.c_str()) != 0) {
-    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  const fs::testing::TmpfsMount small(home_ + "/small", "size=" + std::to_string((3 * n + 4095) / 4096 * 4096));
+  if (!small.Why().empty()) GTEST_SKIP() << small.Why();
+  const std::string& mnt = small.Path();
   const std::string out = mnt + "/out.txt", second = mnt + "/second";
   std::ofstream(mnt + "/filler") << std::string(3 * n / 2, 'f');
   std::ofstream(out) << "old text\n";
@@ -501,6 +492,33 @@ TEST_F(DocsE2E, CommandsListOnAFullDiskKeepsTheOldText) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(readFile(out) == listed.out);
   EXPECT_TRUE(readFile(second) == listed.out);
+}
+
+// The OpenAPI document is read as PyYAML reads it: a path item, or the
+// paths, may bring entries by merge keys, and what a mapping gives itself
+// wins over what it merges.
+TEST_F(DocsE2E, RestAPIReadsMergeKeys) {
+  const std::string api = home_ + "/api.yaml";
+  std::ofstream(api) << "openapi: 3.0.0\n"
+                        "paths:\n"
+                        "  /compute/v1/instances: &p\n"
+                        "    get: {}\n"
+                        "  /compute/v1/disks:\n"
+                        "    <<: *p\n"
+                        "    post: {}\n"
+                        "  /compute/v1/images:\n"
+                        "    <<: [*p, {delete: {}}]\n"
+                        "    get: {description: own}\n"
+                        "  <<: {/vpc/v1/networks: {get: {}}}\n";
+  auto r = run({"docs", "rest-api", api, home_ + "/nav.json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(readFile(home_ + "/nav.json")), nlohmann::json::parse(R"({"pages":[
+      "rest-api/reference",
+      {"group":"compute","pages":[{"group":"v1","pages":[
+          {"group":"disks","pages":["GET /compute/v1/disks","POST /compute/v1/disks"]},
+          {"group":"images","pages":["GET /compute/v1/images","DELETE /compute/v1/images"]},
+          {"group":"instances","pages":["GET /compute/v1/instances"]}]}]},
+      {"group":"vpc","pages":[{"group":"v1","pages":[{"group":"networks","pages":["GET /vpc/v1/networks"]}]}]}]})"));
 }
 
 // Hostile input and a full disk end the run with an error of its own, not
@@ -530,6 +548,14 @@ TEST_F(DocsE2E, FailuresExitWithTheirMessage) {
        "Error: load OpenAPI: line 2, column 16: invalid UTF-8\n"},
       {"second document", restAPI, "paths: {}\n---\npaths:\n  /compute/v1/x:\n    get: {}\n", "", 1,
        "Error: load OpenAPI: line 3, column 1: a second document; the input must hold one\n"},
+      {"path given twice", restAPI, "paths:\n  /compute/v1/x:\n    get: {}\n  /compute/v1/x:\n    post: {}\n", "", 1,
+       "Error: load OpenAPI: field paths[\"/compute/v1/x\"]: given twice (first at line 2, column 3) at line 4, "
+       "column 3\n"},
+      {"operation given twice", restAPI, "paths:\n  /compute/v1/x: {get: {}, get: {}}\n", "", 1,
+       "Error: load OpenAPI: field paths[\"/compute/v1/x\"].get: given twice (first at line 2, column 19) at line 2, "
+       "column 28\n"},
+      {"merge of a text", restAPI, "paths:\n  /compute/v1/x: {<<: [get]}\n", "", 1,
+       "Error: load OpenAPI: line 2, column 24: a merge key merges a mapping or a list of mappings\n"},
   };
   for (const Case& c : cases) {
     std::ofstream(api, std::ios::binary | std::ios::trunc) << c.input;

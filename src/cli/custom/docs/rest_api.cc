@@ -70,11 +70,21 @@ Error checkDocument(const yamldoc::Node& node, std::unordered_set<const void*>& 
   return nullptr;
 }
 
+// The value under key in a mapping as PyYAML reads the mapping, its merge
+// keys merged; none when it has no such key.
+Result<std::optional<yamldoc::Node>> memberOf(const yamldoc::Node& map, std::string_view key) {
+  std::vector<yamldoc::Node::Member> merged;
+  auto entries = yamldoc::EntriesOf(map, merged);
+  if (!entries.ok()) return entries.error();
+  const yamldoc::Node* found = yamldoc::FindMember(**entries, key);
+  return found == nullptr ? std::nullopt : std::optional<yamldoc::Node>(*found);
+}
+
 // The node a local reference "#/a/b" names; none when it names nothing.
-std::optional<yamldoc::Node> resolveLocal(const yamldoc::Node& doc, const std::string& ref) {
-  if (ref == "#") return doc;
-  if (ref.rfind("#/", 0) != 0) return std::nullopt;
-  const yamldoc::Node* at = &doc;
+Result<std::optional<yamldoc::Node>> resolveLocal(const yamldoc::Node& doc, const std::string& ref) {
+  if (ref == "#") return std::optional<yamldoc::Node>(doc);
+  if (ref.rfind("#/", 0) != 0) return std::optional<yamldoc::Node>();
+  std::optional<yamldoc::Node> at = doc;
   for (std::string part : text::Split(ref.substr(2), "/")) {
     std::string key;
     for (size_t i = 0; i < part.size(); ++i) {
@@ -85,10 +95,13 @@ std::optional<yamldoc::Node> resolveLocal(const yamldoc::Node& doc, const std::s
         key += part[i];
       }
     }
-    at = at->IsMapping() ? at->Find(key) : nullptr;
-    if (at == nullptr) return std::nullopt;
+    if (!at->IsMapping()) return std::optional<yamldoc::Node>();
+    auto next = memberOf(*at, key);
+    if (!next.ok()) return next.error();
+    if (!*next) return std::optional<yamldoc::Node>();
+    at = std::move(*next);
   }
-  return *at;
+  return at;
 }
 
 // A path segment of the form "/{" marks the first parameter.
@@ -156,21 +169,35 @@ Result<std::vector<RestAPIEndpoint>> LoadOpenAPIEndpoints(const std::string& sou
   if (!doc.IsMapping()) return errors::New("load OpenAPI: the document is not an object");
   std::unordered_set<const void*> seen;
   if (Error err = checkDocument(doc, seen)) return errors::Wrap(err, "load OpenAPI");
+  // Which of two entries of a key the reference should list would be a
+  // guess, and readers of the document differ on it.
+  if (Error twice = yamldoc::CheckUniqueKeys(doc)) return errors::Wrap(twice, "load OpenAPI");
   std::vector<RestAPIEndpoint> endpoints;
-  const yamldoc::Node* paths = doc.Find("paths");
-  if (paths == nullptr || paths->IsNull()) return endpoints;
-  if (!paths->IsMapping()) return errors::New("load OpenAPI: paths is not an object");
-  for (const auto& [key, value] : paths->Members()) {
+  auto paths = memberOf(doc, "paths");
+  if (!paths.ok()) return errors::Wrap(paths.error(), "load OpenAPI");
+  if (!*paths || (*paths)->IsNull()) return endpoints;
+  if (!(*paths)->IsMapping()) return errors::New("load OpenAPI: paths is not an object");
+  std::vector<yamldoc::Node::Member> mergedPaths, mergedItem;
+  auto entries = yamldoc::EntriesOf(**paths, mergedPaths);
+  if (!entries.ok()) return errors::Wrap(entries.error(), "load OpenAPI");
+  for (const auto& [key, value] : **entries) {
     const std::string& path = key.Text();
-    std::optional<yamldoc::Node> item = value;
-    if (const yamldoc::Node* ref = item->IsMapping() ? item->Find("$ref") : nullptr) {
+    if (!value.IsMapping()) continue;
+    yamldoc::Node item = value;
+    auto operations = yamldoc::EntriesOf(item, mergedItem);
+    if (!operations.ok()) return errors::Wrap(operations.error(), "load OpenAPI");
+    if (const yamldoc::Node* ref = yamldoc::FindMember(**operations, "$ref")) {
       const std::string name = ref->Text();
-      item = resolveLocal(doc, name);
-      if (!item) return errors::New("load OpenAPI: reference " + text::Quote(name) + " names nothing");
+      auto named = resolveLocal(doc, name);
+      if (!named.ok()) return errors::Wrap(named.error(), "load OpenAPI");
+      if (!*named) return errors::New("load OpenAPI: reference " + text::Quote(name) + " names nothing");
+      item = **named;
+      if (!item.IsMapping()) continue;
+      operations = yamldoc::EntriesOf(item, mergedItem);
+      if (!operations.ok()) return errors::Wrap(operations.error(), "load OpenAPI");
     }
-    if (!item->IsMapping()) continue;
     for (const auto& [operation, method] : kOperations) {
-      if (item->Find(operation) == nullptr) continue;
+      if (yamldoc::FindMember(**operations, operation) == nullptr) continue;
       auto endpoint = RestAPIServiceKey(path, method);
       if (!endpoint.ok()) {
         return errors::Wrap(endpoint.error(),

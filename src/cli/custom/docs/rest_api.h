@@ -19,9 +19,11 @@ struct RestAPIEndpoint {
 };
 
 // The endpoints of an OpenAPI document read from one local file: every
-// operation under `paths`. A `$ref` that leaves the document fails, naming
-// it; nothing else is ever opened. The file holds one document of UTF-8
-// text whose aliases neither loop nor expand beyond measure.
+// operation under `paths`, read as PyYAML reads the document (merge keys
+// bring their mapping's entries). A `$ref` that leaves the document fails,
+// naming it; nothing else is ever opened. The file holds one document of
+// UTF-8 text whose aliases neither loop nor expand beyond measure, and no
+// mapping in it gives a key twice.
 Result<std::vector<RestAPIEndpoint>> LoadOpenAPIEndpoints(const std::string& source);
 
 // The namespace of an endpoint from its path: the segments up to the one

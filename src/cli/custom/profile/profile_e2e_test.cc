@@ -70,6 +70,14 @@ TEST_F(ProfileE2E, CreateAndUpdateFromFlags) {
       "/tok\n";
   EXPECT_EQ(home_.config(), first);
   EXPECT_EQ(CLIHome::modeOf(home_.configPath()), 0600);
+  // "~name" is a name in the working directory (here the home), not
+  // another user's home, nor the home with "name" glued on.
+  auto tilde = home_.run({"profile", "create", "tilde", "--endpoint", "api.example:443", "--token-file", "~tok"});
+  ASSERT_EQ(tilde.exitCode, 0) << tilde.err;
+  EXPECT_NE(home_.config().find("token-file: " + home_.path() + "/~tok\n"), std::string::npos) << home_.config();
+  ASSERT_EQ(home_.run({"profile", "activate", "dev"}).exitCode, 0);
+  ASSERT_EQ(home_.run({"profile", "delete", "tilde"}).exitCode, 0);
+  EXPECT_EQ(home_.config(), first);
 
   struct Refused {
     const char* name;

@@ -314,7 +314,9 @@ Result<std::string> AgentClient::request(const Context& ctx, const std::string& 
   o_.logger.Debug("response status", log::String("status", http::StatusLine(resp->status)));
   if (resp->status < 200 || resp->status > 299) {
     const std::string message = fmt::format("send request: HTTP status {}. URL: {}", resp->status, url);
-    return internal(fmt::format("{}. Response body:\n{}", message, sanitizeServerText(resp->body)));
+    errors::QuotedText text;
+    text.Add(message + ". Response body:\n").Quote(sanitizeServerText(resp->body));
+    return clierrors::NewInternalError(errors::New(std::move(text)));
   }
   return std::move(resp->body);
 }

@@ -232,15 +232,25 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_EQ(*fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit), first);
 
   // The file is replaced whole: a link there becomes the new file, and the
-  // file it named is left as it was.
+  // file it named is left as it was, as another hard name of the old file
+  // is.
   const std::string linked = home_ + "/linked-config.json";
-  sfs::remove(dockerConfig());
-  std::ofstream(linked) << R"({"auths": {}})";
-  sfs::create_symlink(linked, dockerConfig());
-  ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
-  EXPECT_FALSE(sfs::is_symlink(dockerConfig()));
-  EXPECT_EQ(jq(".credHelpers | length"), "15\n");
-  EXPECT_EQ(*fs::ReadFile(linked, io::kDocumentSizeLimit), R"({"auths": {}})");
+  for (const bool hard : {false, true}) {
+    sfs::remove(dockerConfig());
+    std::ofstream(linked, std::ios::trunc) << R"({"auths": {}})";
+    ::chmod(linked.c_str(), 0640);
+    if (hard) {
+      sfs::create_hard_link(linked, dockerConfig());
+    } else {
+      sfs::create_symlink(linked, dockerConfig());
+    }
+    ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0) << hard;
+    EXPECT_EQ(sfs::symlink_status(dockerConfig()).type(), sfs::file_type::regular) << hard;
+    EXPECT_EQ(sfs::hard_link_count(dockerConfig()), 1u) << hard;
+    EXPECT_EQ(jq(".credHelpers | length"), "15\n") << hard;
+    EXPECT_EQ(ModeOf(dockerConfig()), hard ? 0640 : 0600) << hard << ": the file replaced keeps its bits";
+    EXPECT_EQ(*fs::ReadFile(linked, io::kDocumentSizeLimit), R"({"auths": {}})") << hard;
+  }
 
   // DOCKER_CONFIG names the directory; a broken file stays as it was.
   sfs::create_directories(home_ + "/alt");

@@ -239,8 +239,14 @@ Error SaveConfig(const std::string& path, const Config& config, io::Writer& log)
   } else {
     logLine(log, "replacing config " + path);
   }
-  return fs::WriteFileAtomic(
-      path, data, fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .sizeLimit = kConfigSizeLimit});
+  // Replaced whole by the rename: another hard name of the old file keeps
+  // the old text, as the target of a link at path does.
+  return fs::WriteFileAtomic(path, data,
+                             fs::WriteOptions{.mode = 0600,
+                                              .exactMode = true,
+                                              .keepMode = true,
+                                              .keepHardLinks = false,
+                                              .sizeLimit = kConfigSizeLimit});
 }
 
 }  // namespace tarvix::registry

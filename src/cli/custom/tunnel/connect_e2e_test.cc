@@ -412,7 +412,7 @@ TEST_F(TunnelConnectE2E, RealSSHThroughProxyCommand) {
                                       << "/host_key\nAuthorizedKeysFile " << dir
                                       << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                                          "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
-                                         "PidFile none\nLogLevel ERROR\n";
+                                         "PidFile none\nLogLevel ERROR\nPermitUserRC no\n";
   pid_t sshd = -1;
   std::vector<std::string> sshdArgs = {"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"};
   std::vector<char*> argv;

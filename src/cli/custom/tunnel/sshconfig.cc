@@ -48,11 +48,13 @@ Error writeAtomic(const std::string& dir, const std::string& content) {
     return clierrors::NewInternalError(errors::Wrap(err, "cannot create " + dir));
   }
   const std::string path = fs::Join(dir, "config");
-  // A config that is a link to a file kept elsewhere stays a link.
+  // The new file is renamed over the old one: a link there is replaced by
+  // it and its target keeps the old text, as another hard name of the old
+  // file does.
   if (Error err = fs::WriteFileAtomic(path, content,
                                       fs::WriteOptions{.mode = 0600,
                                                        .exactMode = true,
-                                                       .followSymlinks = true,
+                                                       .keepHardLinks = false,
                                                        .sizeLimit = kConfigSizeLimit})) {
     return clierrors::NewInternalError(errors::Wrap(err, "cannot write " + path));
   }

@@ -66,17 +66,14 @@ TEST_F(SSHConfigE2E, InstallIsReadBySSH) {
   EXPECT_NE(testing::RunProcess("/usr/bin/ssh", o).out.find("\nport 22\n"), std::string::npos);
 }
 
-// A re-run writes nothing; --remove gives back the other bytes exactly; a
-// symlinked config stays a link; marker errors leave the file alone.
-TEST_F(SSHConfigE2E, RerunRemoveLinkAndMarkerErrors) {
+// A re-run writes nothing; --remove gives back the other bytes exactly;
+// marker errors leave the file alone.
+TEST_F(SSHConfigE2E, RerunRemoveAndMarkerErrors) {
   sfs::create_directories(home_ + "/.ssh");
-  sfs::create_directories(home_ + "/dotfiles");
   const std::string mine = "Host work\n  User me\n\n# keep this\nHost *\n  ForwardAgent no";
-  std::ofstream(home_ + "/dotfiles/ssh_config") << mine;
-  sfs::create_symlink(home_ + "/dotfiles/ssh_config", config());
+  std::ofstream(config()) << mine;
 
   ASSERT_EQ(run({}).exitCode, 0);
-  EXPECT_TRUE(sfs::is_symlink(config()));
   const std::string installed = read(config());
   EXPECT_EQ(installed.substr(installed.size() - mine.size()), mine);
 
@@ -89,11 +86,10 @@ TEST_F(SSHConfigE2E, RerunRemoveLinkAndMarkerErrors) {
 
   ASSERT_EQ(run({"--remove"}).exitCode, 0);
   EXPECT_EQ(read(config()), mine);
-  EXPECT_TRUE(sfs::is_symlink(config()));
   ASSERT_EQ(run({"--remove"}).exitCode, 0) << "nothing to remove";
 
   const std::string broken = mine + "\n# BEGIN tarvix-tunnel managed block\n";
-  std::ofstream(home_ + "/dotfiles/ssh_config") << broken;
+  std::ofstream(config()) << broken;
   auto r = run({});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("tarvix end marker not found, please edit file manually"), std::string::npos) << r.err;
@@ -101,6 +97,44 @@ TEST_F(SSHConfigE2E, RerunRemoveLinkAndMarkerErrors) {
 
   auto both = run({"--print", "--remove"});
   EXPECT_NE(both.exitCode, 0);
+}
+
+// The new config is renamed over the old one: a link there is replaced by
+// a file of its own, 0600, and the file the link named keeps the old text,
+// as another hard name of the old file does; the same for --remove.
+TEST_F(SSHConfigE2E, ALinkOrASecondNameKeepsTheOldText) {
+  sfs::create_directories(home_ + "/.ssh");
+  const std::string mine = "Host work\n  User me\n";
+  const std::string other = home_ + "/dotfiles-ssh-config";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> args;
+    std::string before;  // what the config holds before the run
+    std::string after;
+  };
+  const std::string block = run({"--print"}).out;
+  const Case cases[] = {
+      {"a link", [&] { sfs::create_symlink(other, config()); }, {}, mine, block + mine},
+      {"a second name", [&] { sfs::create_hard_link(other, config()); }, {}, mine, block + mine},
+      {"a link, --remove", [&] { sfs::create_symlink(other, config()); }, {"--remove"}, block + mine, mine},
+      {"a second name, --remove", [&] { sfs::create_hard_link(other, config()); }, {"--remove"}, block + mine,
+       mine},
+  };
+  for (const Case& c : cases) {
+    sfs::remove(config());
+    std::ofstream(other, std::ios::trunc) << c.before;
+    ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+    c.make();
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(sfs::symlink_status(config()).type(), sfs::file_type::regular) << c.name;
+    EXPECT_EQ(sfs::hard_link_count(config()), 1u) << c.name;
+    EXPECT_EQ(read(config()), c.after) << c.name;
+    EXPECT_EQ(fs::testing::ModeOf(config()), 0600) << c.name;
+    EXPECT_EQ(read(other), c.before) << c.name << ": the old file keeps its text";
+    EXPECT_EQ(fs::testing::ModeOf(other), 0644) << c.name << ": and its mode";
+  }
 }
 
 // A config that the block would take past the size the command reads is

@@ -245,8 +245,9 @@ Result<std::pair<logs, bool>> LogsImpl::getLogBatch(const Context& ctx, const Re
     return std::make_pair(logs{}, Follow);
   }
   if (resp->status != 200) {
-    return clierrors::NewExtraCallError(
-        errors::New(fmt::format("failed to get logs: status - {}, body - {}", status, resp->body)));
+    errors::QuotedText message;
+    message.Add(fmt::format("failed to get logs: status - {}, body - ", status)).Quote(resp->body);
+    return clierrors::NewExtraCallError(errors::New(std::move(message)));
   }
   auto batch = logsFromJSON(resp->body);
   if (!batch.ok()) return clierrors::NewInternalError(errors::Wrap(batch.error(), "failed to parse logs"));

@@ -14,6 +14,7 @@ class Error : public errors::ErrorImpl {
  public:
   explicit Error(tarvix::Error cause) : cause_(std::move(cause)) {}
   std::string Message() const override { return cause_.Message(); }
+  errors::QuotedText QuotedMessage() const override { return cause_.QuotedMessage(); }
   const tarvix::Error& Cause() const { return cause_; }
 
  private:

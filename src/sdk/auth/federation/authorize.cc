@@ -105,7 +105,7 @@ Result<std::unique_ptr<callbackServer>> startCallbackServer(const std::shared_pt
   cb->server = std::move(*server);
   cb->address = cb->server->Address();
   cb->server->Start([state, logger](Error err) {
-    logger.Error("callback server error", {{"error", err.Message()}});
+    logger.Error("callback server error", {sdklog::ErrorAttr("error", err)});
     {
       std::lock_guard lock(state->mu);
       state->serveErr = errors::Wrap(err, "callback server stopped serving");
@@ -158,7 +158,7 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
     if (prepared.ok()) {
       cmd = *prepared;
     } else {
-      logger.Warn("no command found to open browser", {{"error", prepared.error().Message()}});
+      logger.Warn("no command found to open browser", {sdklog::ErrorAttr("error", prepared.error())});
     }
   }
   if (!cmd) {

@@ -80,7 +80,7 @@ Result<auth::BearerToken> RenewableFileCachedTokener::BearerToken(const Context&
   }
   if (tarvix::Error err = cache_->Set(ctx, *fresh)) {
     metrics_.cacheStore(ctx, this, kResultError);
-    logger_.Error("failed to save token to cache", {{"token_name", name_}, {"error", err.Message()}});
+    logger_.Error("failed to save token to cache", {{"token_name", name_}, sdklog::ErrorAttr("error", err)});
   } else {
     metrics_.cacheStore(ctx, this, kResultSuccess);
     logger_.Debug("new token saved to cache", {{"token", TokenString(*fresh)}});
@@ -93,7 +93,7 @@ tarvix::Error RenewableFileCachedTokener::HandleError(const Context& ctx, const 
   if (!err) return tarvix::Error();
   std::lock_guard lock(mu_);
   TARVIX_RETURN_IF_ERROR(initCache());
-  logger_.Debug("handling error for token", {{"token", TokenString(token)}, {"error", err.Message()}});
+  logger_.Debug("handling error for token", {{"token", TokenString(token)}, sdklog::ErrorAttr("error", err)});
   auto inFile = cache_->Refresh(ctx);
   if (!inFile.ok()) {
     metrics_.cacheRefresh(ctx, this, kResultError);

@@ -251,7 +251,7 @@ static Result<std::optional<CacheEntries>> loadLocked(const std::string& fileNam
   // any other damaged one.
   auto parsed = data.ok() ? UnmarshalCacheContents(*data) : Result<CacheEntries>(data.error());
   if (parsed.ok()) return std::optional<CacheEntries>(std::move(*parsed));
-  logger.Warn("failed to unmarshal cache file, purging cache", {{"error", parsed.error().Message()}});
+  logger.Warn("failed to unmarshal cache file, purging cache", {sdklog::ErrorAttr("error", parsed.error())});
   if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) {
     return fileFailure("remove", fileName, io::PathError("remove", fileName, errno));
   }

@@ -40,9 +40,11 @@ Result<BearerToken> decodeToken(const std::string& body) {
 }
 
 tarvix::Error statusError(int status, const std::string& body) {
-  std::string shown = body;
-  if (shown.size() > kMaxErrorBody) shown = shown.substr(0, kMaxErrorBody) + "... (truncated)";
-  return errors::New("IMDS token request failed: HTTP " + std::to_string(status) + ": " + shown);
+  errors::QuotedText message;
+  message.Add("IMDS token request failed: HTTP " + std::to_string(status) + ": ");
+  message.Quote(std::string_view(body).substr(0, kMaxErrorBody));
+  if (body.size() > kMaxErrorBody) message.Add("... (truncated)");
+  return errors::New(std::move(message));
 }
 
 }  // namespace

@@ -81,8 +81,13 @@ TEST(IMDSTokenizer, Answers) {
   FakeMetadata huge({{500, big}});
   auto t = NewIMDSTokenizer(huge.endpoint());
   (*t)->setBackoff(std::chrono::milliseconds(1));
-  const std::string msg = (*t)->BearerToken(bg).error().Message();
-  EXPECT_EQ(msg, "IMDS token request failed: HTTP 500: " + big.substr(0, 65536) + "... (truncated)");
+  const Error err = (*t)->BearerToken(bg).error();
+  EXPECT_EQ(err.Message(), "IMDS token request failed: HTTP 500: " + big.substr(0, 65536) + "... (truncated)");
+  // The body is the server's text, which ends where the error shows it end.
+  const errors::QuotedText quoted = err.QuotedMessage();
+  ASSERT_EQ(quoted.quotes.size(), 1u);
+  const auto [begin, end] = quoted.quotes[0];
+  EXPECT_EQ(quoted.text.substr(begin, end - begin), big.substr(0, 65536));
 }
 
 TEST(IMDSTokenizer, ExpiryAndFailures) {

@@ -219,7 +219,7 @@ tarvix::Error CachedServiceTokener::HandleError(const Context& ctx, const auth::
 tarvix::Error CachedServiceTokener::Run(const Context& ctx) {
   std::thread below([self = shared_from_this(), ctx] {
     auto [err, ran] = RunAsyncTokener(ctx, self->tokener_);
-    if (err && !isCancellation(err)) self->logger_.Error("background token refresh failed", {{"error", err.Message()}});
+    if (err && !isCancellation(err)) self->logger_.Error("background token refresh failed", {sdklog::ErrorAttr("error", err)});
   });
   for (;;) {
     if (!ticker_.Wait(ctx)) {
@@ -247,7 +247,7 @@ tarvix::Error CachedServiceTokener::Run(const Context& ctx) {
     auto renewed = acquire(ctx, false);
     if (!renewed.ok() && !isCancellation(renewed.error())) {
       const auto delay = retryDelay(failures);
-      logger_.Error("background token refresh failed", {{"error", renewed.error().Message()},
+      logger_.Error("background token refresh failed", {sdklog::ErrorAttr("error", renewed.error()),
                                                          {"attempt", std::to_string(failures + 1)},
                                                          {"next_attempt", text::FormatDuration(delay)}});
       ticker_.Reset(delay);

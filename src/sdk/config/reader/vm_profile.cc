@@ -47,7 +47,7 @@ bool metadataProbe::hasIMDSToken(const sdklog::Logger& logger, const Context& ct
     cancel();
     if (!res.ok()) {
       logger.Debug("metadata token probe request failed",
-                   {{"error", res.error().Message()}, {"attempt", std::to_string(attempt)}});
+                   {sdklog::ErrorAttr("error", res.error()), {"attempt", std::to_string(attempt)}});
       return false;
     }
     if (res->status == 200) return true;
@@ -55,7 +55,7 @@ bool metadataProbe::hasIMDSToken(const sdklog::Logger& logger, const Context& ct
                  {{"status", std::to_string(res->status)}, {"attempt", std::to_string(attempt)}});
     if (!auth::IsRetryableMetadataStatus(res->status) || attempt == maxAttempts) return false;
     if (!auth::SleepContext(ctx, baseBackoff * attempt)) {
-      logger.Debug("metadata token probe retry canceled", {{"error", ctx.Err().Message()}});
+      logger.Debug("metadata token probe retry canceled", {sdklog::ErrorAttr("error", ctx.Err())});
       return false;
     }
   }

@@ -140,14 +140,18 @@ bool insideIDType(std::string_view text, const std::pair<size_t, size_t>& id, si
 
 std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text, {}); }
 
+std::string HideSecretsIn(const errors::QuotedText& text) {
+  return HideSecretsOutside(text.text, {}, {}, nullptr, text.quotes);
+}
+
 namespace {
 // Standard error is gated by the same rule as the records.
 [[maybe_unused]] const bool stderrGateSet = (io::SetStderrGate(&HideSecrets), true);
 }  // namespace
 
 std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids,
-                               IDKindCheck isKind) {
-  const SecretRuns runs = HeldSecrets().Find(text);
+                               IDKindCheck isKind, QuotedSpans quoted) {
+  const SecretRuns runs = HeldSecrets().Find(text, quoted);
   if (runs.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -165,6 +169,18 @@ std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, c
   }
   out.append(text.substr(at));
   return out;
+}
+
+FixedText& FixedText::Quoted(std::string_view text) {
+  if (!text.empty()) quoted_.emplace_back(text_.size(), text_.size() + text.size());
+  text_.append(text);
+  return *this;
+}
+
+FixedText& FixedText::Add(const errors::QuotedText& text) {
+  for (const auto& [begin, end] : text.quotes) quoted_.emplace_back(text_.size() + begin, text_.size() + end);
+  text_.append(text.text);
+  return *this;
 }
 
 FixedText& FixedText::QuotedID(std::string_view id, IDKindCheck isKind) {

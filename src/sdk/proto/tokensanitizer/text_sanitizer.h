@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors/errors.h"
 #include "base/secrets/secret_registry.h"
 
 namespace tarvix::tokensanitizer {
@@ -17,6 +18,7 @@ namespace tarvix::tokensanitizer {
 using secrets::HeldForms;
 using secrets::HeldSecrets;
 using secrets::kHiddenSecret;
+using secrets::QuotedSpans;
 using secrets::SecretRegistry;
 using secrets::SecretRuns;
 
@@ -26,6 +28,9 @@ using secrets::SecretRuns;
 // word that lets a held value stand: an ID-like word around it
 // ("key-<secret>", "user-<secret>-old99") is the sender's text too.
 std::string HideSecrets(std::string_view text);
+// The same for a text that quotes texts from elsewhere (an error's message):
+// each of them ends where it ends, for a held value cut short there.
+std::string HideSecretsIn(const errors::QuotedText& text);
 // The same, except that a run of held secrets that lies entirely inside
 // one of fixed (spans [begin, end) of text, in order, that hold the CLI's
 // own fixed wording) is left as it is: the CLI's words show nothing a user
@@ -35,15 +40,16 @@ std::string HideSecrets(std::string_view text);
 // resource type the schema names ("computeinstance" in
 // "computeinstance-e00…"): such a type is the platform's word, any other
 // the server's text. Any other run is hidden whole, also one that reaches
-// out of such a place.
+// out of such a place. quoted are where text quotes texts from elsewhere.
 using IDKindCheck = bool (*)(std::string_view type);
 std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids = {},
-                               IDKindCheck isKind = nullptr);
+                               IDKindCheck isKind = nullptr, QuotedSpans quoted = {});
 
 // A text the CLI builds from its own fixed wording and from what it quotes
 // from elsewhere, which knows where each stands: a held secret that is
 // also one of the CLI's words ("operation", "complete") leaves that word
-// whole, while the quoted parts are searched as any text is.
+// whole, while the quoted parts are searched as any text is, each ending
+// where it ends for a held value cut short there.
 class FixedText {
  public:
   // Appends the CLI's own words: only a literal of the code.
@@ -52,10 +58,10 @@ class FixedText {
     return fixed(std::string_view(words, N - 1));
   }
   // Appends a text from elsewhere (a value, a server's text).
-  FixedText& Quoted(std::string_view text) {
-    text_.append(text);
-    return *this;
-  }
+  FixedText& Quoted(std::string_view text);
+  // Appends a text made as the CLI runs (an error's message), neither its
+  // fixed wording nor from elsewhere, with the texts it quotes.
+  FixedText& Add(const errors::QuotedText& text);
   // Appends a resource ID the CLI names, in double quotes as text::Quote
   // writes it. A held secret inside the ID's type stands when the ID has
   // the platform's exact form and isKind names its type (it is asked only
@@ -64,7 +70,7 @@ class FixedText {
   FixedText& QuotedID(std::string_view id, IDKindCheck isKind);
   const std::string& Text() const { return text_; }
   // Text() with the held secrets hidden outside its fixed wording.
-  std::string Hidden() const { return HideSecretsOutside(text_, fixed_, ids_, isKind_); }
+  std::string Hidden() const { return HideSecretsOutside(text_, fixed_, ids_, isKind_, quoted_); }
 
  private:
   FixedText& fixed(std::string_view words);
@@ -72,6 +78,7 @@ class FixedText {
   std::string text_;
   SecretRuns fixed_;
   SecretRuns ids_;  // the IDs of QuotedID, without their quotes
+  SecretRuns quoted_;
   IDKindCheck isKind_ = nullptr;
 };
 

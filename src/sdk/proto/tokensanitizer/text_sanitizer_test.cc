@@ -243,5 +243,24 @@ TEST(HideSecrets, LeavesTheCLIsWordsAndTheTypesOfItsIDsWhole) {
   for (const Case& c : cases) EXPECT_EQ(c.text.Hidden(), c.want) << c.name;
 }
 
+// What a text quotes ends where it ends: a held value's first half at the
+// end of a quoted text is hidden whatever the CLI writes after it, appended
+// as a quoted text or in a text made with the texts it quotes (an error's
+// message). Unquoted, the CLI's words after it leave it.
+TEST(HideSecrets, AValueCutShortAtTheEndOfAQuotedTextIsHidden) {
+  const std::string token = "tvx1.q9ZfB_byC9xQk2LmN0pQrStUvWxYz0987654321";
+  HeldSecrets().Add(token);
+  const std::string head = token.substr(0, 22);
+  const errors::QuotedText message = errors::QuoteInto("desc = {} request = {}", {"token was " + head, "req-1"});
+  FixedText quoted;
+  quoted.Fixed("value ").Quoted("was " + head).Fixed(" refused");
+  FixedText made;
+  made.Fixed("Error: ").Add(message);
+  EXPECT_EQ(quoted.Hidden(), "value was **HIDDEN** refused");
+  EXPECT_EQ(made.Hidden(), "Error: desc = token was **HIDDEN** request = req-1");
+  EXPECT_EQ(HideSecretsIn(message), "desc = token was **HIDDEN** request = req-1");
+  EXPECT_EQ(HideSecrets(made.Text()), made.Text());
+}
+
 }  // namespace
 }  // namespace tarvix::tokensanitizer

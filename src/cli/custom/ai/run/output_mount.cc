@@ -110,8 +110,12 @@ std::string platformDomain(std::string_view apiHost) {
   return text::ToLower(second == std::string_view::npos ? host : host.substr(second + 1));
 }
 
-Error checkStagingHost(std::string_view bucket, std::string_view host, std::string_view domain) {
-  const std::string lower = text::ToLower(host);
+namespace {
+
+// A DNS name of letters, digits, "-" and dots, not only digits and dots
+// (an address is not a name under the domain), equal to or under domain.
+bool nameUnder(std::string_view name, std::string_view domain) {
+  const std::string lower = text::ToLower(name);
   bool plain = !lower.empty() && !domain.empty();
   bool hasLetter = false;
   for (char c : lower) {
@@ -119,13 +123,41 @@ Error checkStagingHost(std::string_view bucket, std::string_view host, std::stri
     hasLetter = hasLetter || letter || c == '-';
     plain = plain && (letter || (c >= '0' && c <= '9') || c == '-' || c == '.');
   }
-  // An address of digits and dots is not a name under the domain.
   plain = plain && hasLetter && !lower.starts_with('.') && !lower.ends_with('.') &&
           lower.find("..") == std::string::npos;
   const std::string d = text::ToLower(domain);
-  if (plain && (lower == d || lower.ends_with("." + d))) return nullptr;
-  return errors::New(fmt::format("staging bucket {} names storage endpoint {} outside {}", text::Quote(bucket),
-                                 text::Quote(host), domain));
+  return plain && (lower == d || lower.ends_with("." + d));
+}
+
+// 1 to 65535 in decimal digits, without a leading zero: what every URL
+// reader takes for the same port.
+bool isPort(std::string_view port) {
+  if (port.empty() || port.size() > 5 || port[0] == '0') return false;
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= 65535;
+}
+
+}  // namespace
+
+Error checkStagingHost(std::string_view bucket, std::string_view host, std::string_view domain) {
+  const size_t colon = host.find(':');
+  if (!nameUnder(host.substr(0, colon), domain)) {
+    return errors::New(fmt::format("staging bucket {} names storage endpoint {} outside {}", text::Quote(bucket),
+                                   text::Quote(host), domain));
+  }
+  // Whatever follows the name is the port the URL names, and nothing else:
+  // text after it could name another host.
+  if (colon != std::string_view::npos && !isPort(host.substr(colon + 1))) {
+    return errors::New(fmt::format(
+        "staging bucket {} names storage endpoint {} whose port {} is not a number from 1 to 65535 without leading "
+        "zeros",
+        text::Quote(bucket), text::Quote(host), text::Quote(host.substr(colon + 1))));
+  }
+  return nullptr;
 }
 
 }  // namespace tarvix::airun

@@ -43,7 +43,9 @@ std::vector<std::string> appendEnvIfMissing(std::vector<std::string> list, const
 std::string platformDomain(std::string_view apiHost);
 
 // The bucket's storage host may receive the user's token only when it is a
-// plain DNS name equal to or under the platform domain.
+// plain DNS name equal to or under the platform domain, followed by nothing
+// or by ":" and a port (1 to 65535, decimal, no leading zero), which the
+// upload's URL then names.
 Error checkStagingHost(std::string_view bucket, std::string_view host, std::string_view platformDomain);
 
 }  // namespace tarvix::airun

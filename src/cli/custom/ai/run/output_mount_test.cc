@@ -72,29 +72,59 @@ TEST(OutputMountTest, AppendEnvIfMissing) {
 TEST(OutputMountTest, StagingHostStaysOnThePlatform) {
   EXPECT_EQ(platformDomain("api.tarvix.cloud"), "tarvix.cloud");
   EXPECT_EQ(platformDomain("api.eu.tarvix.cloud:443"), "tarvix.cloud");
+  enum Verdict { kTaken, kOutside, kNoPort };
   struct Case {
     const char* host;
-    bool ok;
+    Verdict verdict;
   };
   for (const Case& c : {
-           Case{"storage.eu-north1.tarvix.cloud", true},
-           Case{"tarvix.cloud", true},
-           Case{"Storage.Tarvix.Cloud", true},
-           Case{"evil.example", false},
-           Case{"tarvix.cloud.evil.example", false},
-           Case{"eviltarvix.cloud", false},
-           Case{"storage.tarvix.cloud:8443", false},
-           Case{"user@storage.tarvix.cloud", false},
-           Case{"storage.tarvix.cloud/path", false},
-           Case{"127.0.0.1", false},
-           Case{"[::1]", false},
-           Case{"a..tarvix.cloud", false},
+           Case{"storage.eu-north1.tarvix.cloud", kTaken},
+           Case{"tarvix.cloud", kTaken},
+           Case{"Storage.Tarvix.Cloud", kTaken},
+           Case{"storage.tarvix.cloud:8443", kTaken},
+           Case{"storage.tarvix.cloud:1", kTaken},
+           Case{"storage.tarvix.cloud:65535", kTaken},
+           Case{"evil.example", kOutside},
+           Case{"evil.example:443", kOutside},
+           Case{"tarvix.cloud.evil.example", kOutside},
+           Case{"eviltarvix.cloud", kOutside},
+           Case{"user@storage.tarvix.cloud", kOutside},
+           Case{"user:pw@storage.tarvix.cloud", kOutside},
+           Case{"storage.tarvix.cloud/path", kOutside},
+           Case{"storage.tarvix.cloud?x=1", kOutside},
+           Case{"127.0.0.1", kOutside},
+           Case{"127.0.0.1:443", kOutside},
+           Case{"[::1]", kOutside},
+           Case{"[::1]:443", kOutside},
+           Case{"a..tarvix.cloud", kOutside},
+           Case{"storage.tarvix.cloud:", kNoPort},
+           Case{"storage.tarvix.cloud:0", kNoPort},
+           Case{"storage.tarvix.cloud:65536", kNoPort},
+           Case{"storage.tarvix.cloud:070000", kNoPort},
+           Case{"storage.tarvix.cloud:08443", kNoPort},
+           Case{"storage.tarvix.cloud:x", kNoPort},
+           Case{"storage.tarvix.cloud:+443", kNoPort},
+           Case{"storage.tarvix.cloud:8443@evil.example", kNoPort},
+           Case{"storage.tarvix.cloud:8443/path", kNoPort},
+           Case{"storage.tarvix.cloud:8443?x=1", kNoPort},
+           Case{"storage.tarvix.cloud:443:443", kNoPort},
        }) {
     Error err = checkStagingHost("tarvix-stage-p", c.host, "tarvix.cloud");
-    EXPECT_EQ(!err, c.ok) << c.host;
-    if (err) {
-      EXPECT_EQ(err.Message(), std::string("staging bucket \"tarvix-stage-p\" names storage endpoint \"") + c.host +
-                                   "\" outside tarvix.cloud");
+    const std::string host = c.host;
+    const std::string named = "staging bucket \"tarvix-stage-p\" names storage endpoint \"" + host + "\" ";
+    switch (c.verdict) {
+      case kTaken:
+        EXPECT_FALSE(err) << c.host << ": " << err.Message();
+        break;
+      case kOutside:
+        ASSERT_TRUE(err) << c.host;
+        EXPECT_EQ(err.Message(), named + "outside tarvix.cloud");
+        break;
+      case kNoPort:
+        ASSERT_TRUE(err) << c.host;
+        EXPECT_EQ(err.Message(), named + "whose port \"" + host.substr(host.find(':') + 1) +
+                                     "\" is not a number from 1 to 65535 without leading zeros");
+        break;
     }
   }
 }

@@ -6,6 +6,7 @@ engine::ServiceTable K8sReleaseService() {
   engine::ServiceTable t;
   t.service = "tarvix.applications.v1alpha1.K8sReleaseService";
   t.use = "k8s-release";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   return t;
 }
 

@@ -6,6 +6,7 @@ engine::ServiceTable VmAppTemplateService() {
   engine::ServiceTable t;
   t.service = "tarvix.applications.v1alpha1.VmAppTemplateService";
   t.use = "vm-app-template";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   return t;
 }
 

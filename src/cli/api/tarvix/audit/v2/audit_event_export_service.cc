@@ -6,6 +6,7 @@ engine::ServiceTable AuditEventExportService() {
   engine::ServiceTable t;
   t.service = "tarvix.audit.v2.AuditEventExportService";
   t.use = "audit-event-export";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   t.methods = {
       {.method = "Start", .example = R"ex(**Start an export**
 ```

@@ -6,6 +6,7 @@ engine::ServiceTable AuditEventService() {
   engine::ServiceTable t;
   t.service = "tarvix.audit.v2.AuditEventService";
   t.use = "audit-event";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   t.methods = {
       {.method = "List", .example = R"ex(**List events within a time range**
 ```

@@ -6,6 +6,7 @@ engine::ServiceTable AccessKeyService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.AccessKeyService";
   t.use = "access-key";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Create an access key and save its credentials**

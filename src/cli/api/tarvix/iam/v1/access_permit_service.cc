@@ -6,6 +6,7 @@ engine::ServiceTable AccessPermitService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.AccessPermitService";
   t.use = "access-permit";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Grant a role on a resource to a group**

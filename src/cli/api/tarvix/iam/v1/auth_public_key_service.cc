@@ -7,6 +7,7 @@ engine::ServiceTable AuthPublicKeyService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.AuthPublicKeyService";
   t.use = "auth-public-key";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Create an authentication public key**

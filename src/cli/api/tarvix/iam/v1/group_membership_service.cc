@@ -6,6 +6,7 @@ engine::ServiceTable GroupMembershipService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.GroupMembershipService";
   t.use = "group-membership";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Add a service account to a group**

@@ -6,6 +6,7 @@ engine::ServiceTable GroupService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.GroupService";
   t.use = "group";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Create a custom group**

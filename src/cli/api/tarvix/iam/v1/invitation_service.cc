@@ -6,6 +6,7 @@ engine::ServiceTable InvitationService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.InvitationService";
   t.use = "invitation";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Invite a user to a tenant**

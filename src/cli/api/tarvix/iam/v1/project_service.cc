@@ -6,6 +6,7 @@ engine::ServiceTable ProjectService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.ProjectService";
   t.use = "project";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Get",
        .example = R"ex(**Save the parent tenant ID of the current project**

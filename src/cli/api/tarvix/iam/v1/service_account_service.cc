@@ -6,6 +6,7 @@ engine::ServiceTable ServiceAccountService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.ServiceAccountService";
   t.use = "service-account";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Create",
        .example = R"ex(**Create a service account and save its ID**

@@ -6,6 +6,7 @@ engine::ServiceTable StaticKeyService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.StaticKeyService";
   t.use = "static-key";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "Issue",
        .example = R"ex(**Issue an expiring static key for a service**

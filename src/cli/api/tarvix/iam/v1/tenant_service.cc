@@ -6,6 +6,7 @@ engine::ServiceTable TenantService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.TenantService";
   t.use = "tenant";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "List",
        .example = R"ex(**List tenants**

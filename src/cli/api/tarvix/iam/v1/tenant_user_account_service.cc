@@ -6,6 +6,7 @@ engine::ServiceTable TenantUserAccountService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.TenantUserAccountService";
   t.use = "tenant-user-account";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   return t;
 }
 
@@ -13,6 +14,7 @@ engine::ServiceTable TenantUserAccountWithAttributesService() {
   engine::ServiceTable t;
   t.service = "tarvix.iam.v1.TenantUserAccountWithAttributesService";
   t.use = "tenant-user-account-with-attributes";
+  t.helpOrder = engine::HelpOrder::kDeclared;
   t.methods = {
       {.method = "List",
        .example = R"ex(**Save a user account ID by email**

@@ -6,6 +6,7 @@ engine::ServiceTable ClusterService() {
   engine::ServiceTable t;
   t.service = "tarvix.msp.mlflow.v1alpha1.ClusterService";
   t.use = "cluster";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   t.methods = {
       {.method = "GetByName",
        .example = R"ex(**Print an MLflow tracking endpoint by cluster name**

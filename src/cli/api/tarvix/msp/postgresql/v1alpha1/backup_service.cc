@@ -6,6 +6,7 @@ engine::ServiceTable BackupService() {
   engine::ServiceTable t;
   t.service = "tarvix.msp.postgresql.v1alpha1.BackupService";
   t.use = "backup";
+  t.helpOrder = engine::HelpOrder::kMessagesThenMembers;
   t.methods = {
       {.method = "List",
        .example = R"ex(**List PostgreSQL backups**
