@@ -137,11 +137,10 @@ enum class KeyReading {
 };
 
 // Every mapping of root, at any depth, holds each key once, the keys told
-// apart as reading reads them. Merge
-// keys "<<", and !!merge on a key of no text ("!!merge : *base"), are not
-// keys of the mapping and may stand more than once; a key of other text
-// tagged !!merge counts as a key of its text. The
-// first key given again is refused by its path and both places:
+// apart as reading reads them. Merge keys "<<", and !!merge on a key of no
+// text ("!!merge : *base"), are not keys of the mapping and may stand more
+// than once; a key of other text tagged !!merge counts as a key of its
+// text. The first key given again is refused by its path and both places:
 // "field profiles.a: given twice (first at line 3, column 5) at line 6,
 // column 5" (text::GivenTwice). A mapping reached again through an alias is
 // checked once.

@@ -515,13 +515,14 @@ TEST_F(CredentialsE2E, MergesAndAliasesKubectlRefusesAreNotWritten) {
        "decode kubeconfig " + kc +
            ": line 3, column 5: kubectl merges a list of mappings only where it is written, not through an alias"},
       {"four levels of nine aliases", bomb,
-       "decode kubeconfig " + kc + ": line 5, column 15: the document contains excessive aliasing, which kubectl refuses"},
+       "decode kubeconfig " + kc +
+           ": line 5, column 15: the document contains excessive aliasing, which kubectl refuses"},
       {"a change that leaves too many aliases",
        "clusters:\n- name: " + std::string(kEntry) +
            "\n  cluster:\n    server: https://old.example\n    extensions: [{name: e, extension: [" + zeros + "]}]\n" +
            bomb,
-       "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing save modified kubeconfig '" + kc +
-           "'"},
+       "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing save modified kubeconfig '" +
+           kc + "'"},
   };
   for (const auto& c : refused) {
     std::ofstream(kc, std::ios::trunc) << c.text;

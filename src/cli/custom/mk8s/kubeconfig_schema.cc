@@ -637,7 +637,9 @@ class AliasShare {
       if (const auto it = sizes_.find(node.Identity()); it != sizes_.end()) return it->second;
     }
     size_t size = 1;
-    eachDecoded(node, [&](const Node& child, const Slot& slot) { size += (aliasAt(child, slot) ? 1 : 0) + sizeOf(child); });
+    eachDecoded(node, [&](const Node& child, const Slot& slot) {
+      size += (aliasAt(child, slot) ? 1 : 0) + sizeOf(child);
+    });
     if (shared) sizes_.emplace(node.Identity(), size);
     return size;
   }

@@ -199,6 +199,9 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
   const std::string cluster = "clusters:\n- name: c\n  cluster:\n    ";
   const std::string exec = user + "exec:\n      command: c\n      ";
   const std::string excessive = "the document contains excessive aliasing, which kubectl refuses";
+  // A comment of 300,000 bytes, which gives aliases the room a file of its
+  // size has.
+  const std::string room = "#" + std::string(300000, 'c') + "\n";
   // n of what item(i) gives, between commas.
   const auto joined = [](int n, const auto& item) {
     std::string out;
@@ -409,9 +412,9 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
        "line 5, column 15: " + excessive},
       {"merged mappings decoded from the last, 272 other nodes", merged(272), "line 6, column 11: " + excessive},
       {"merged mappings decoded from the last, 273 other nodes", merged(273), ""},
-      {"two levels of 445 aliases after 3,215 other nodes", aliases(2, 445, 3215) + "#" + std::string(300000, 'c') + "\n",
+      {"two levels of 445 aliases after 3,215 other nodes", aliases(2, 445, 3215) + room,
        "line 4, column 2230: " + excessive},
-      {"two levels of 445 aliases after 3,216 other nodes", aliases(2, 445, 3216) + "#" + std::string(300000, 'c') + "\n", ""},
+      {"two levels of 445 aliases after 3,216 other nodes", aliases(2, 445, 3216) + room, ""},
       // The merge tag on a key of no text is a key of no text to kubectl,
       // which merges nothing there.
       {"the merge tag on a user's key of no text", user + "!!merge : {token: 5}\n", ""},
@@ -473,7 +476,8 @@ TEST(KubeconfigTest, AChangeThatLeavesTooManyAliasesIsNotWritten) {
   config->SetCluster("c", "https://new.example", "pem");
   auto written = config->Encode();
   ASSERT_FALSE(written.ok()) << *written;
-  EXPECT_EQ(written.error().Message(), "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing");
+  EXPECT_EQ(written.error().Message(),
+            "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing");
   auto reread = Kubeconfig::Parse(changed);
   ASSERT_FALSE(reread.ok());
   EXPECT_EQ(reread.error().Message(),
