@@ -549,8 +549,7 @@ Error checkKindAndVersion(const Node& root) {
 // decodes the document in order, a merge key's list of mappings from the
 // last, and checks at every node. Within an alias both counts grow and the
 // share with them, so that a check where the alias ends tells what one
-// within it would: what an alias stands for is counted at once, each node's
-// count worked out once.
+// within it would: what an alias stands for is counted at once.
 //
 // A node reached again is an alias of the place where it is reached first,
 // as the file wrote it and as the writer writes it back.
@@ -559,10 +558,11 @@ class AliasShare {
   // The place of the alias (or node) at which kubectl refuses root; none
   // where it does not.
   std::optional<yamldoc::Place> RefusedAt(const Node& root) {
-    firstReaches(root);
+    measure(root);
     if (!again_) return std::nullopt;
     decoded_ = 1;  // the document around the root
-    return walk(root, Slot{});
+    walk(root, Slot{});
+    return refused_;
   }
 
  private:
@@ -573,6 +573,12 @@ class AliasShare {
     const void* parent = nullptr;
     size_t index = 0;
     bool operator==(const Slot&) const = default;
+  };
+  // A node that may be reached more than once: where it is reached first,
+  // and what kubectl decodes of it there.
+  struct Shared {
+    Slot first;
+    size_t size = 0;
   };
 
   static double allowedShare(size_t decoded) {
@@ -586,28 +592,56 @@ class AliasShare {
     return aliased_ > 100 && decoded_ > 1000 &&
            static_cast<double>(aliased_) / static_cast<double>(decoded_) > allowedShare(decoded_);
   }
+  // After a node decoded but through an alias the share is lower, and up
+  // to 400,000 nodes the share allowed the same: only the node that passes
+  // 1,000 and those past 400,000 may pass it.
+  bool overAfterOwnNode() const { return (decoded_ == 1001 || decoded_ > 400'000) && over(); }
 
-  // Where each node that may be reached more than once is reached first,
-  // in the document's order; a node of one handle is reached once.
-  void firstReaches(const Node& node) {
-    const auto reach = [&](const Node& child, size_t index) {
-      if (!child.SoleHandle() && !first_.emplace(child.Identity(), Slot{node.Identity(), index}).second) {
-        again_ = true;
-      } else if (child.Size() > 0) {
-        firstReaches(child);
-      }
-    };
-    for (size_t i = 0; i < node.Items().size(); ++i) reach(node.Items()[i], i);
-    for (size_t i = 0; i < node.Members().size(); ++i) {
-      reach(node.Members()[i].first, 2 * i);
-      reach(node.Members()[i].second, 2 * i + 1);
-    }
+  // The node reached again at slot, or none where slot reaches it first or
+  // it is reached once.
+  const Shared* again(const Node& node, const Slot& slot) const {
+    if (node.SoleHandle()) return nullptr;
+    const auto it = shared_.find(node.Identity());
+    return it == shared_.end() || it->second.first == slot ? nullptr : &it->second;
   }
 
-  bool aliasAt(const Node& node, const Slot& slot) const {
-    if (node.SoleHandle()) return false;
-    const auto it = first_.find(node.Identity());
-    return it != first_.end() && !(it->second == slot);
+  // What kubectl decodes of node where it is reached first, in the
+  // document's order, learning where each node that may be reached again is
+  // reached first and what it decodes to there: a merge key and its list
+  // are not decoded, the list's mappings are.
+  size_t measure(const Node& node) {
+    size_t size = 1;
+    const void* self = node.Identity();
+    const std::vector<Node>& items = node.Items();
+    for (size_t i = 0; i < items.size(); ++i) size += reach(items[i], self, i);
+    const std::vector<Node::Member>& members = node.Members();
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto& [key, value] = members[i];
+      if (!isMerge(key)) {
+        size += reach(key, self, 2 * i);
+        size += reach(value, self, 2 * i + 1);
+        continue;
+      }
+      reach(key, self, 2 * i);
+      const size_t merged = reach(value, self, 2 * i + 1);
+      // A list merged is decoded mapping by mapping.
+      size += value.IsSequence() && again(value, Slot{self, 2 * i + 1}) == nullptr ? merged - 1 : merged;
+    }
+    return size;
+  }
+
+  // What kubectl decodes of child where it stands at index in parent.
+  size_t reach(const Node& child, const void* parent, size_t index) {
+    if (child.SoleHandle()) return child.Items().empty() && child.Members().empty() ? 1 : measure(child);
+    const auto [it, fresh] = shared_.try_emplace(child.Identity(), Shared{{parent, index}});
+    // A reference outlives the rehashes of the nodes measured below.
+    Shared& shared = it->second;
+    if (!fresh) {
+      again_ = true;
+      return 1 + shared.size;
+    }
+    shared.size = measure(child);
+    return shared.size;
   }
 
   // Calls f(child, slot) for each node of node's content that kubectl
@@ -621,7 +655,7 @@ class AliasShare {
       const Slot valueSlot{node.Identity(), 2 * i + 1};
       if (!isMerge(key)) {
         f(key, Slot{node.Identity(), 2 * i});
-      } else if (value.IsSequence() && !aliasAt(value, valueSlot)) {
+      } else if (value.IsSequence() && !again(value, valueSlot)) {
         for (size_t j = value.Size(); j > 0; --j) f(value.Items()[j - 1], Slot{value.Identity(), j - 1});
         continue;
       }
@@ -629,43 +663,28 @@ class AliasShare {
     }
   }
 
-  // The nodes kubectl decodes of node where it stands first: the node and
-  // its content, through the aliases in it.
-  size_t sizeOf(const Node& node) {
-    const bool shared = !node.SoleHandle();
-    if (shared) {
-      if (const auto it = sizes_.find(node.Identity()); it != sizes_.end()) return it->second;
-    }
-    size_t size = 1;
-    eachDecoded(node, [&](const Node& child, const Slot& slot) {
-      size += (aliasAt(child, slot) ? 1 : 0) + sizeOf(child);
-    });
-    if (shared) sizes_.emplace(node.Identity(), size);
-    return size;
-  }
-
-  std::optional<yamldoc::Place> walk(const Node& node, const Slot& slot) {
+  void walk(const Node& node, const Slot& slot) {
     ++decoded_;
-    if (over()) return node.Mark();
-    if (aliasAt(node, slot)) {
-      const size_t size = sizeOf(node);
-      decoded_ += size;
-      aliased_ += size;
-      if (over()) return node.Mark();
-      return std::nullopt;
+    if (overAfterOwnNode()) {
+      refused_ = node.Mark();
+      return;
     }
-    std::optional<yamldoc::Place> refused;
+    if (const Shared* shared = again(node, slot)) {
+      decoded_ += shared->size;
+      aliased_ += shared->size;
+      if (over()) refused_ = node.Mark();
+      return;
+    }
     eachDecoded(node, [&](const Node& child, const Slot& at) {
-      if (!refused) refused = walk(child, at);
+      if (!refused_) walk(child, at);
     });
-    return refused;
   }
 
-  std::unordered_map<const void*, Slot> first_;
+  std::unordered_map<const void*, Shared> shared_;
   bool again_ = false;
-  std::unordered_map<const void*, size_t> sizes_;
   size_t decoded_ = 0;
   size_t aliased_ = 0;
+  std::optional<yamldoc::Place> refused_;
 };
 
 }  // namespace
