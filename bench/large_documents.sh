@@ -101,9 +101,11 @@
 #                 task whose run script holds them); and the large
 #                 documents the readers take: kc-10mb, get-credentials of a
 #                 kubeconfig of 10 MB of kubectl's entries, read, changed
-#                 and written, and req-16mb, the 16 MB create of text-block
-#                 (the fake cloud answers the cluster get-credentials asks
-#                 for)
+#                 and written, kc-aliases, the same of a kubeconfig of
+#                 50,000 clusters each an alias of one's cluster (whose
+#                 aliases kubectl counts), and req-16mb, the 16 MB create of
+#                 text-block (the fake cloud answers the cluster
+#                 get-credentials asks for)
 #
 #   bench/large_documents.sh [runs]          (default 5, for the creates)
 #   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
@@ -253,6 +255,9 @@ write("kc-10mb", kc_head + "clusters:\n" + "".join(
     for i in range(entries)) + "contexts:\n" + "".join(
     f"- name: c{i}\n  context:\n    cluster: c{i}\n    user: u{i}\n    namespace: default\n" for i in range(entries)) +
     "users:\n" + "".join(f"- name: u{i}\n  user:\n    token: {value}{i}\n" for i in range(entries)))
+# 50,000 clusters each an alias of one's cluster.
+write("kc-aliases", kc_head + "clusters:\n- name: a\n  cluster: &c {server: \"https://a.example\"}\n" +
+      "".join(f"- {{name: b{i}, cluster: *c}}\n" for i in range(50_000)))
 EOF
 
 # One run: "KIB SECONDS STATUS", the first line of standard error in
@@ -458,6 +463,8 @@ else
   printf 'readers-%-15s  %.1fM instructions, the kubeconfig %s bytes, %s after\n' kc-10mb \
     "$(awk -v n="$(credentials_of "$work/kc-10mb")" 'BEGIN {print n / 1e6}')" "$(stat -c %s "$work/kc-10mb")" \
     "$(stat -c %s "$work/kc.run")"
+  printf 'readers-%-15s  %.1fM instructions\n' kc-aliases \
+    "$(awk -v n="$(credentials_of "$work/kc-aliases")" 'BEGIN {print n / 1e6}')"
   printf 'readers-%-15s  %.1fM instructions\n' req-16mb \
     "$(awk -v n="$(request_of "$work/text-block-16.yaml")" 'BEGIN {print n / 1e6}')"
 fi

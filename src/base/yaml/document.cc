@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <forward_list>
 #include <new>
 #include <unordered_set>
 
+#include "base/text/base64.h"
 #include "base/text/key_path.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
@@ -228,6 +230,8 @@ auto withEvents(std::string_view text, Read read) -> decltype(read(std::declval<
 
 class KeyCheck {
  public:
+  explicit KeyCheck(KeyReading reading) : reading_(reading) {}
+
   Error Check(const Node& node) {
     if (!node.IsMapping() && !node.IsSequence()) return nullptr;
     // An alias stands for the node it names.
@@ -252,8 +256,9 @@ class KeyCheck {
       if (IsMergeKey(key) && key.IsScalar() && (key.Text() == "<<" || key.Text().empty())) {
         path_ += "[\"<<\"]";
       } else if (key.IsScalar()) {
-        text::AppendKeyStep(path_, key.Text());
-        if (auto [at, fresh] = keys.emplace(key.Text(), key.Mark()); !fresh) {
+        const std::string_view name = nameOf(key);
+        text::AppendKeyStep(path_, name);
+        if (auto [at, fresh] = keys.emplace(name, key.Mark()); !fresh) {
           return text::GivenTwice(path_, at->second, key.Mark());
         }
       } else {
@@ -266,8 +271,19 @@ class KeyCheck {
   }
 
  private:
+  // The key as the reader reads it; a string decoded is kept while the
+  // check runs.
+  std::string_view nameOf(const Node& key) {
+    if (reading_ == KeyReading::kString && TagOf(key.Tag()) == YAMLTag::kBinary) {
+      return decoded_.emplace_front(StringOf(key));
+    }
+    return key.Text();
+  }
+
+  KeyReading reading_;
   std::string path_;
   std::unordered_set<const void*> seen_;
+  std::forward_list<std::string> decoded_;
 };
 
 struct Merge {
@@ -416,7 +432,15 @@ Result<const std::vector<Node::Member>*> EntriesOf(const Node& map, std::vector<
   return &merged;
 }
 
-Error CheckUniqueKeys(const Node& root) { return KeyCheck().Check(root); }
+Error CheckUniqueKeys(const Node& root, KeyReading reading) { return KeyCheck(reading).Check(root); }
+
+std::string StringOf(const Node& node) {
+  if (node.IsNull()) return std::string();
+  if (TagOf(node.Tag()) != YAMLTag::kBinary) return node.Text();
+  // The reader took the value for base64 once its blanks were dropped.
+  auto bytes = text::DecodeBase64(node.Value());
+  return bytes.ok() ? std::move(*bytes) : std::string();
+}
 
 size_t ExpansionAllowance(size_t textSize) { return kMinNodes + kNodesPerByte * textSize; }
 

@@ -126,16 +126,29 @@ struct FirstDocument {
 };
 Result<FirstDocument> LoadFirstDocument(std::string_view text, const Limits& limits);
 
-// Every mapping of root, at any depth, holds each key once: keys are the
-// same when their texts are, however they were quoted ("a" and a). Merge
-// keys "<<", and !!merge on a key of no text ("!!merge : *base"), are not
-// keys of the mapping and may stand more than once; a key of other text
-// tagged !!merge counts as a key of its text. The
-// first key given again is refused by its path and both places:
+// How the reader of a file tells its keys apart.
+enum class KeyReading {
+  // By their texts, however they were quoted or tagged ("a" and a).
+  kText,
+  // By the strings they stand for (StringOf), as kubectl reads them: a key
+  // of binary data is the bytes it decodes to, so that !!binary
+  // Y2x1c3RlcnM= is clusters and !!binary clusters another key.
+  kString,
+};
+
+// Every mapping of root, at any depth, holds each key once, the keys told
+// apart as reading reads them. Merge keys "<<", and !!merge on a key of no
+// text ("!!merge : *base"), are not keys of the mapping and may stand more
+// than once; a key of other text tagged !!merge counts as a key of its
+// text. The first key given again is refused by its path and both places:
 // "field profiles.a: given twice (first at line 3, column 5) at line 6,
 // column 5" (text::GivenTwice). A mapping reached again through an alias is
 // checked once.
-Error CheckUniqueKeys(const Node& root);
+Error CheckUniqueKeys(const Node& root, KeyReading reading = KeyReading::kText);
+
+// The string a reader that reads one in a scalar takes from it: its text,
+// or the bytes binary data (!!binary) stands for; empty for null.
+std::string StringOf(const Node& node);
 
 // Nodes of a document looked up by identity.
 class NodeSet {

@@ -233,6 +233,39 @@ TEST(YAMLDocument, CheckUniqueKeys) {
   }
 }
 
+// A reader of strings (kubectl) tells keys of binary data apart by the
+// bytes they decode to: !!binary clusters is another key than clusters, and
+// a key written as the base64 of "clusters" is that key, however its
+// base64 is laid out. A reader of texts tells them by their texts.
+TEST(YAMLDocument, CheckUniqueKeysOfBinaryData) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string byText;    // empty: every key once
+    std::string byString;  // the same
+  };
+  const Case cases[] = {
+      {"binary data and a key of its text", "!!binary clusters: &c\nclusters: []\n",
+       "field clusters: given twice (first at line 1, column 1) at line 2, column 1", ""},
+      {"binary data of a key's bytes", "!!binary Y2x1c3RlcnM=: []\nclusters: []\n", "",
+       "field clusters: given twice (first at line 1, column 1) at line 2, column 1"},
+      {"binary data of one key written over lines",
+       "a:\n  !!binary Y2x1c3RlcnM=: 1\n  ? !!binary |\n    Y2x1\n    c3RlcnM=\n  : 2\n", "",
+       "field a.clusters: given twice (first at line 2, column 3) at line 3, column 5"},
+      {"binary data of bytes that are no text", "!!binary //79: 1\n!!binary //79: 2\n",
+       "field [\"//79\"]: given twice (first at line 1, column 1) at line 2, column 1",
+       "field [\"\\xff\\xfe\\xfd\"]: given twice (first at line 1, column 1) at line 2, column 1"},
+  };
+  for (const Case& c : cases) {
+    auto root = LoadDocument(c.text);
+    ASSERT_TRUE(root.ok()) << c.name << ": " << root.error().Message();
+    const Error byText = CheckUniqueKeys(*root);
+    EXPECT_EQ(byText ? byText.Message() : std::string(), c.byText) << c.name;
+    const Error byString = CheckUniqueKeys(*root, KeyReading::kString);
+    EXPECT_EQ(byString ? byString.Message() : std::string(), c.byString) << c.name;
+  }
+}
+
 // A mapping's entries with its merge keys resolved as PyYAML resolves them:
 // its own keys win, then a later merge key over an earlier one, within a
 // list an earlier mapping over a later one, a merged mapping's merges after

@@ -21,6 +21,19 @@ inline std::string AliasBomb(int levels) {
   return yaml;
 }
 
+// levels of lists of n aliases each of the list before, over the word lol:
+// "x0: &l0 lol", "x1: &l1 [*l0, *l0, ...]", ... for n^levels words.
+inline std::string AliasLevels(int levels, int n) {
+  std::string yaml = "x0: &l0 lol\n";
+  for (int level = 1; level <= levels; ++level) {
+    const std::string below = "*l" + std::to_string(level - 1);
+    yaml += "x" + std::to_string(level) + ": &l" + std::to_string(level) + " [" + below;
+    for (int i = 1; i < n; ++i) yaml += ", " + below;
+    yaml += "]\n";
+  }
+  return yaml;
+}
+
 // The UTF-8 text utf8 in UTF-16 (unitSize 2) or UTF-32 (4), in the byte
 // order given, after its byte order mark when withMark.
 inline std::string WideText(std::string_view utf8, size_t unitSize, bool bigEndian, bool withMark = true) {

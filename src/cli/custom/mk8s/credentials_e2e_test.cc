@@ -468,6 +468,73 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
+// Keys are the keys kubectl reads: a key of binary data is the key it
+// decodes to, so that !!binary clusters is another key than the clusters
+// the command writes beside it, and a second run edits the file alike.
+TEST_F(CredentialsE2E, KeysOfBinaryDataAreTheKeysKubectlReads) {
+  const std::string fresh = home_ + "/fresh";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
+  const json made = view(fresh);
+  const std::string kc = home_ + "/kc";
+  const std::string tagged[] = {
+      "!!binary clusters: &c\n",
+      "!!binary contexts:\nusers:\n",
+      // An extension without content is left out by kubectl's view of
+      // some files.
+      "!!binary clusters: &L [{name: other, extension: {k: v}}]\nextensions: *L\n",
+      "!!binary Y2x1c3RlcnM=:\n- name: other\n  cluster: {server: \"https://other.example\"}\n",
+  };
+  for (const std::string& text : tagged) {
+    std::ofstream(kc, std::ios::trunc) << text;
+    const json want = withEntriesSet(view(kc), made, "");
+    for (const bool again : {false, true}) {
+      std::vector<std::string> args = {"--external", "--kubeconfig", kc};
+      if (again) args.push_back("--force");
+      auto r = getCredentials(args);
+      ASSERT_EQ(r.exitCode, 0) << text << (again ? "again" : "") << ": " << r.err;
+      EXPECT_EQ(view(kc), want) << text << *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    }
+  }
+}
+
+// What kubectl would not load for its merge keys or aliases is refused where
+// it stands, and so is a change that would leave kubectl such a file: exit
+// 1, the file as it was.
+TEST_F(CredentialsE2E, MergesAndAliasesKubectlRefusesAreNotWritten) {
+  const std::string kc = home_ + "/kc";
+  const std::string bomb = yamldoc::testing::AliasLevels(4, 9);
+  std::string zeros = "0";
+  for (int i = 1; i < 110; ++i) zeros += ", 0";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string want;  // the first line of stderr
+  } refused[] = {
+      {"a list merged through an alias",
+       "x-a: &a {users: [{name: ua, user: {token: a}}]}\nx-l: &l [*a]\n<<: *l\n",
+       "decode kubeconfig " + kc +
+           ": line 3, column 5: kubectl merges a list of mappings only where it is written, not through an alias"},
+      {"four levels of nine aliases", bomb,
+       "decode kubeconfig " + kc +
+           ": line 5, column 15: the document contains excessive aliasing, which kubectl refuses"},
+      {"a change that leaves too many aliases",
+       "clusters:\n- name: " + std::string(kEntry) +
+           "\n  cluster:\n    server: https://old.example\n    extensions: [{name: e, extension: [" + zeros + "]}]\n" +
+           bomb,
+       "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing save modified kubeconfig '" +
+           kc + "'"},
+  };
+  for (const auto& c : refused) {
+    std::ofstream(kc, std::ios::trunc) << c.text;
+    auto r = getCredentials({"--external", "--kubeconfig", kc});
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Error: " + c.want) << c.name;
+    EXPECT_TRUE(*fs::ReadFile(kc, io::kDocumentSizeLimit) == c.text) << c.name;
+  }
+  // kubectl loads the file the change was not written to.
+  view(kc);
+}
+
 // The shapes that readers have read otherwise than YAML, as an extension's
 // value and as the whole file: read as PyYAML and kubectl read them and
 // written back so that both read them the same, the command's entries

@@ -49,7 +49,7 @@ std::string base64(std::string_view bytes) {
 // that is null, which kubectl loads as an entry of the name "".
 std::string nameOf(const Node& entry) {
   const std::optional<Node> name = KubectlMember(entry, "name");
-  return name ? KubectlString(*name) : std::string();
+  return name ? yamldoc::StringOf(*name) : std::string();
 }
 
 // Where the file writes the name of an entry: at the alias of the entry or
@@ -98,8 +98,11 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   if (!loaded.ok()) return errors::New(prefix + loaded.error().Message());
   // A key given twice is refused before anything is written: the write
   // would keep both, and the change would go to the first while kubectl
-  // reads another.
-  if (Error twice = yamldoc::CheckUniqueKeys(*loaded)) return errors::New(prefix + twice.Message());
+  // reads another. Keys are told apart as kubectl reads them, which is how
+  // the edit finds them: a key of binary data is the key it decodes to.
+  if (Error twice = yamldoc::CheckUniqueKeys(*loaded, yamldoc::KeyReading::kString)) {
+    return errors::New(prefix + twice.Message());
+  }
   const Node& root = *loaded;
   if (root.IsNull()) return Kubeconfig();
   if (!root.IsMapping()) {
@@ -137,7 +140,7 @@ void Kubeconfig::setMember(const std::string& key, const Node& value) {
   members.reserve(root_.Size() + 1);
   bool set = false;
   for (const auto& member : root_.Members()) {
-    const bool own = !IsKubectlMergeKey(member.first) && KubectlString(member.first) == key;
+    const bool own = !IsKubectlMergeKey(member.first) && yamldoc::StringOf(member.first) == key;
     if (!own) {
       members.push_back(member);
     } else if (!set && read && read->Is(member.second)) {
@@ -196,6 +199,11 @@ void Kubeconfig::SetContext(const std::string& name, const std::string& cluster,
 void Kubeconfig::SetCurrentContext(const std::string& name) { setMember("current-context", Node::String(name)); }
 
 Result<std::string> Kubeconfig::Encode(size_t sizeLimit) const {
+  // An entry set in the place of a larger one leaves fewer nodes before the
+  // aliases after it, whose share of the document then grows.
+  if (ExcessiveAliasingAt(root_)) {
+    return errors::New("kubectl would refuse the kubeconfig as changed: it contains excessive aliasing");
+  }
   return yamldoc::WriteDocument(root_, 2, sizeLimit);
 }
 

@@ -26,9 +26,11 @@ class Kubeconfig {
   // Parses a kubeconfig document; an empty one gives an empty configuration.
   // The top level must be a mapping, and clusters, users and contexts lists
   // whose entries kubectl tells apart by name (one without a name, or that
-  // is null, it names ""). A document that nests too deeply or expands too
-  // much through aliases (a cycle included) is refused. Errors name path
-  // when it is given.
+  // is null, it names ""). A key given twice is refused, keys told apart as
+  // kubectl reads them (a key of binary data is the key it decodes to), and
+  // so is what kubectl would not load (CheckAsKubectlLoads). A document that
+  // nests too deeply or expands too much through aliases (a cycle included)
+  // is refused. Errors name path when it is given.
   static Result<Kubeconfig> Parse(std::string_view text, const std::string& path = "");
 
   bool HasContext(const std::string& name) const;
@@ -48,7 +50,8 @@ class Kubeconfig {
   // after, collections in block style; the entries set are written plain
   // where no text of theirs turns into a number or a boolean on the way.
   // The text is cut past sizeLimit (0: none), as yamldoc::WriteDocument
-  // cuts it, for a save under that limit.
+  // cuts it, for a save under that limit. A document kubectl would refuse
+  // for its aliases (ExcessiveAliasingAt) is not written.
   Result<std::string> Encode(size_t sizeLimit = 0) const;
 
  private:

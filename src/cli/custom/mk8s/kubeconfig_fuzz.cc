@@ -57,7 +57,7 @@ std::string textOf(const Node& node) { return node.IsScalar() ? node.Text() : st
 std::vector<Node> others(const Node& list, const std::string& name) {
   std::vector<Node> out;
   for (const Node& entry : list.Items()) {
-    if (tarvix::mk8s::KubectlString(at(entry, "name")) != name) out.push_back(entry);
+    if (tarvix::yamldoc::StringOf(at(entry, "name")) != name) out.push_back(entry);
   }
   return out;
 }
@@ -85,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(context.ok(), "setting the entries fails");
 
   auto encoded = config->Encode();
+  // An entry set in the place of a larger one may leave kubectl a document
+  // of too many aliases, which is not written.
+  if (!encoded.ok() && encoded.error().Message().find("excessive aliasing") != std::string::npos) return 0;
   fuzz::Check(encoded.ok(), "the kubeconfig does not write: " + (encoded.ok() ? "" : encoded.error().Message()));
   const std::string& written = *encoded;
   auto reread = mk8s::Kubeconfig::Parse(written);
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& now = set.Members();
   size_t i = 0;
   for (const auto& [key, value] : before.Members()) {
-    const std::string name = mk8s::IsKubectlMergeKey(key) ? std::string() : mk8s::KubectlString(key);
+    const std::string name = mk8s::IsKubectlMergeKey(key) ? std::string() : yamldoc::StringOf(key);
     if (setByCommand(name) && !at(before, name.c_str()).Is(value)) continue;
     fuzz::Check(i < now.size() && same(key, now[i].first), "the written kubeconfig loses a key: " + written);
     if (!setByCommand(name)) {

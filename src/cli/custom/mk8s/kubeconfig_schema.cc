@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/text/base64.h"
 #include "base/text/key_path.h"
 #include "base/text/quote.h"
+#include "base/yaml/document.h"
 #include "base/yaml/parser.h"
 #include "base/yaml/place.h"
 #include "base/yaml/plain_scalar.h"
@@ -178,19 +178,6 @@ bool isBase64(std::string_view text) {
   return digits % 4 == 0;
 }
 
-// A string's value as kubectl reads it: its text, or the bytes binary data
-// stands for.
-std::string stringOf(const Node& node) {
-  if (node.IsNull()) return std::string();
-  if (yamldoc::TagOf(node.Tag()) != yamldoc::YAMLTag::kBinary) return node.Text();
-  std::string digits;
-  for (char c : node.Text()) {
-    if (c != '\r' && c != '\n') digits += c;
-  }
-  auto bytes = text::DecodeBase64(digits);
-  return bytes.ok() ? *bytes : std::string();
-}
-
 // What kubectl's reader makes of a scalar, or its refusal.
 Result<Read> readScalar(const Node& node) {
   const std::string& tag = node.Tag();
@@ -254,6 +241,8 @@ bool isMerge(const Node& key) {
 }
 
 constexpr char kMergeWhat[] = "a merge key merges a mapping or a list of mappings";
+constexpr char kMergeAliasedList[] = "kubectl merges a list of mappings only where it is written, not through an alias";
+constexpr char kExcessiveAliasing[] = "the document contains excessive aliasing, which kubectl refuses";
 
 // Refuses what kubectl cannot turn into JSON, each node once (a scalar at
 // each use, as a key or a value).
@@ -292,6 +281,7 @@ class JSONCheck {
   static Error Merged(const Node& value) {
     if (value.IsMapping()) return nullptr;
     if (!value.IsSequence()) return yamldoc::FaultAt(value.Mark(), kMergeWhat);
+    if (value.IsAlias()) return yamldoc::FaultAt(value.Mark(), kMergeAliasedList);
     for (const Node& item : value.Items()) {
       if (!item.IsMapping()) return yamldoc::FaultAt(item.Mark(), kMergeWhat);
     }
@@ -402,7 +392,7 @@ class Entries {
     for (const auto& [key, value] : map.Members()) {
       if (!isMerge(key)) {
         if (yamldoc::TagOf(key.Tag()) == yamldoc::YAMLTag::kBinary) {
-          set(decoded_.emplace_front(stringOf(key)), value);
+          set(decoded_.emplace_front(yamldoc::StringOf(key)), value);
         } else {
           set(key.Text(), value);
         }
@@ -467,7 +457,7 @@ class TypeCheck {
       case K::kBytes: {
         if (node.IsSequence() || node.IsMapping() || read != Read::kString) return refuse("base64 data");
         const bool binary = yamldoc::TagOf(node.Tag()) == yamldoc::YAMLTag::kBinary;
-        if (!(binary ? isBase64(stringOf(node)) : isBase64(node.Text()))) {
+        if (!(binary ? isBase64(yamldoc::StringOf(node)) : isBase64(node.Text()))) {
           return yamldoc::FaultAt(node.Mark(), path() + " is not base64 data (illegal base64 data)");
         }
         return nullptr;
@@ -543,7 +533,7 @@ Error checkKindAndVersion(const Node& root) {
     if (want.empty()) continue;
     auto read = readScalar(value);
     if (!read.ok() || *read != Read::kString) continue;
-    const std::string text = stringOf(value);
+    const std::string text = yamldoc::StringOf(value);
     if (text.empty() || text == want) continue;
     return yamldoc::FaultAt(value.Mark(), std::string(key) + " " + text::Quote(text) + " is not " + text::Quote(want) +
                                               ", the only one kubectl loads");
@@ -551,17 +541,164 @@ Error checkKindAndVersion(const Node& root) {
   return nullptr;
 }
 
+// kubectl's YAML reader counts the nodes it decodes, an alias and each node
+// of what it stands for, and apart those it decodes through an alias. Past
+// 1,000 nodes it refuses the document ("document contains excessive
+// aliasing") once the share of the latter passes 99%, or from 400,000 nodes
+// on a share that falls evenly to 10% at 4,000,000 and stays there. It
+// decodes the document in order, a merge key's list of mappings from the
+// last, and checks at every node. Within an alias both counts grow and the
+// share with them, so that a check where the alias ends tells what one
+// within it would: what an alias stands for is counted at once.
+//
+// A node reached again is an alias of the place where it is reached first,
+// as the file wrote it and as the writer writes it back.
+class AliasShare {
+ public:
+  // The place of the alias (or node) at which kubectl refuses root; none
+  // where it does not.
+  std::optional<yamldoc::Place> RefusedAt(const Node& root) {
+    measure(root);
+    if (!again_) return std::nullopt;
+    decoded_ = 1;  // the document around the root
+    walk(root, Slot{});
+    return refused_;
+  }
+
+ private:
+  // Where a node stands: the collection holding it and its index there (an
+  // item's, or 2i for the key of a mapping's member i and 2i+1 for its
+  // value); none for the root.
+  struct Slot {
+    const void* parent = nullptr;
+    size_t index = 0;
+    bool operator==(const Slot&) const = default;
+  };
+  // A node that may be reached more than once: where it is reached first,
+  // and what kubectl decodes of it there.
+  struct Shared {
+    Slot first;
+    size_t size = 0;
+  };
+
+  static double allowedShare(size_t decoded) {
+    constexpr size_t kLow = 400'000;
+    constexpr size_t kHigh = 4'000'000;
+    if (decoded <= kLow) return 0.99;
+    if (decoded >= kHigh) return 0.10;
+    return 0.99 - 0.89 * (static_cast<double>(decoded - kLow) / static_cast<double>(kHigh - kLow));
+  }
+  bool over() const {
+    return aliased_ > 100 && decoded_ > 1000 &&
+           static_cast<double>(aliased_) / static_cast<double>(decoded_) > allowedShare(decoded_);
+  }
+  // After a node decoded but through an alias the share is lower, and up
+  // to 400,000 nodes the share allowed the same: only the node that passes
+  // 1,000 and those past 400,000 may pass it.
+  bool overAfterOwnNode() const { return (decoded_ == 1001 || decoded_ > 400'000) && over(); }
+
+  // The node reached again at slot, or none where slot reaches it first or
+  // it is reached once.
+  const Shared* again(const Node& node, const Slot& slot) const {
+    if (node.SoleHandle()) return nullptr;
+    const auto it = shared_.find(node.Identity());
+    return it == shared_.end() || it->second.first == slot ? nullptr : &it->second;
+  }
+
+  // What kubectl decodes of node where it is reached first, in the
+  // document's order, learning where each node that may be reached again is
+  // reached first and what it decodes to there: a merge key and its list
+  // are not decoded, the list's mappings are.
+  size_t measure(const Node& node) {
+    size_t size = 1;
+    const void* self = node.Identity();
+    const std::vector<Node>& items = node.Items();
+    for (size_t i = 0; i < items.size(); ++i) size += reach(items[i], self, i);
+    const std::vector<Node::Member>& members = node.Members();
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto& [key, value] = members[i];
+      if (!isMerge(key)) {
+        size += reach(key, self, 2 * i);
+        size += reach(value, self, 2 * i + 1);
+        continue;
+      }
+      reach(key, self, 2 * i);
+      const size_t merged = reach(value, self, 2 * i + 1);
+      // A list merged is decoded mapping by mapping.
+      size += value.IsSequence() && again(value, Slot{self, 2 * i + 1}) == nullptr ? merged - 1 : merged;
+    }
+    return size;
+  }
+
+  // What kubectl decodes of child where it stands at index in parent.
+  size_t reach(const Node& child, const void* parent, size_t index) {
+    if (child.SoleHandle()) return child.Items().empty() && child.Members().empty() ? 1 : measure(child);
+    const auto [it, fresh] = shared_.try_emplace(child.Identity(), Shared{{parent, index}});
+    // A reference outlives the rehashes of the nodes measured below.
+    Shared& shared = it->second;
+    if (!fresh) {
+      again_ = true;
+      return 1 + shared.size;
+    }
+    shared.size = measure(child);
+    return shared.size;
+  }
+
+  // Calls f(child, slot) for each node of node's content that kubectl
+  // decodes, in its order: a merge key's value, or the mappings of its list
+  // from the last, and not the key nor the list.
+  template <typename F>
+  void eachDecoded(const Node& node, F&& f) const {
+    for (size_t i = 0; i < node.Items().size(); ++i) f(node.Items()[i], Slot{node.Identity(), i});
+    for (size_t i = 0; i < node.Members().size(); ++i) {
+      const auto& [key, value] = node.Members()[i];
+      const Slot valueSlot{node.Identity(), 2 * i + 1};
+      if (!isMerge(key)) {
+        f(key, Slot{node.Identity(), 2 * i});
+      } else if (value.IsSequence() && !again(value, valueSlot)) {
+        for (size_t j = value.Size(); j > 0; --j) f(value.Items()[j - 1], Slot{value.Identity(), j - 1});
+        continue;
+      }
+      f(value, valueSlot);
+    }
+  }
+
+  void walk(const Node& node, const Slot& slot) {
+    ++decoded_;
+    if (overAfterOwnNode()) {
+      refused_ = node.Mark();
+      return;
+    }
+    if (const Shared* shared = again(node, slot)) {
+      decoded_ += shared->size;
+      aliased_ += shared->size;
+      if (over()) refused_ = node.Mark();
+      return;
+    }
+    eachDecoded(node, [&](const Node& child, const Slot& at) {
+      if (!refused_) walk(child, at);
+    });
+  }
+
+  std::unordered_map<const void*, Shared> shared_;
+  bool again_ = false;
+  size_t decoded_ = 0;
+  size_t aliased_ = 0;
+  std::optional<yamldoc::Place> refused_;
+};
+
 }  // namespace
 
 Error CheckAsKubectlLoads(const Node& root) {
   TARVIX_RETURN_IF_ERROR(JSONCheck().Value(root));
+  if (const auto place = ExcessiveAliasingAt(root)) return yamldoc::FaultAt(*place, kExcessiveAliasing);
   TARVIX_RETURN_IF_ERROR(TypeCheck().Check(root, configType()));
   return checkKindAndVersion(root);
 }
 
-bool IsKubectlMergeKey(const Node& key) { return isMerge(key); }
+std::optional<yamldoc::Place> ExcessiveAliasingAt(const Node& root) { return AliasShare().RefusedAt(root); }
 
-std::string KubectlString(const Node& node) { return stringOf(node); }
+bool IsKubectlMergeKey(const Node& key) { return isMerge(key); }
 
 std::optional<Node> KubectlMember(const Node& map, std::string_view key) {
   if (!map.IsMapping()) return std::nullopt;

@@ -19,7 +19,9 @@ namespace tarvix::mk8s {
 // document whose top level is a mapping:
 // - anywhere: a tagged scalar that is not what its tag says ("!!int abc"),
 //   an infinity or NaN, a key that is null, a list or a mapping, a merge
-//   key that merges anything but a mapping or a list of mappings;
+//   key that merges anything but a mapping or a list of mappings, or a list
+//   through an alias ("<<: *list");
+// - aliases that make up too much of the document (ExcessiveAliasingAt);
 // - in the fields of the kubeconfig's schema (clusters, users with their
 //   exec and auth-provider, contexts, preferences, extensions and the
 //   top level's): a value of another type than the field's (a number, a
@@ -36,9 +38,15 @@ Error CheckAsKubectlLoads(const yamldoc::Node& root);
 // tagged !!merge is a key of its text to kubectl.
 bool IsKubectlMergeKey(const yamldoc::Node& key);
 
-// The text kubectl reads in a scalar where it reads a string, a key too:
-// its text, or the bytes binary data stands for; empty for null.
-std::string KubectlString(const yamldoc::Node& node);
+// Where kubectl refuses root as a document that "contains excessive
+// aliasing": past 1,000 nodes decoded, at the first alias (or node) where
+// those decoded through aliases make up more than 99% of all, or from
+// 400,000 nodes on more than a share that falls evenly to 10% at 4,000,000
+// (each alias counted as a node, and each node of what it stands for,
+// merged mappings of a list from the last); none where kubectl loads it. A
+// node root reaches again is an alias of its first place, as the writer
+// writes it: a document a program changed is judged as it will be written.
+std::optional<yamldoc::Place> ExcessiveAliasingAt(const yamldoc::Node& root);
 
 // The value kubectl reads under key in map, a mapping of a document
 // CheckAsKubectlLoads takes: the member's own, or what a merge key brings

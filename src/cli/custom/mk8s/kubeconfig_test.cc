@@ -198,6 +198,29 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
   const std::string user = "users:\n- name: u\n  user:\n    ";
   const std::string cluster = "clusters:\n- name: c\n  cluster:\n    ";
   const std::string exec = user + "exec:\n      command: c\n      ";
+  const std::string excessive = "the document contains excessive aliasing, which kubectl refuses";
+  // A comment of 300,000 bytes, which gives aliases the room a file of its
+  // size has.
+  const std::string room = "#" + std::string(300000, 'c') + "\n";
+  // n of what item(i) gives, between commas.
+  const auto joined = [](int n, const auto& item) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i > 0 ? ", " : "") + item(i);
+    return out;
+  };
+  const auto zeros = [&joined](int n) { return "[" + joined(n, [](int) { return std::string("0"); }) + "]"; };
+  // Levels of aliases after a list of pad numbers.
+  const auto aliases = [&](int levels, int n, int pad) {
+    return (pad > 0 ? "p: " + zeros(pad) + "\n" : "") + yamldoc::testing::AliasLevels(levels, n);
+  };
+  // Three levels of twenty aliases under a mapping, merged in a list with a
+  // mapping of 200 keys: kubectl decodes the list from the last, and so the
+  // keys before the aliases, which read first would be refused with up to
+  // 439 nodes before them.
+  const auto merged = [&](int pad) {
+    return aliases(3, 20, pad) + "b: &b {a: *l3}\nm: {<<: [*b, {" +
+           joined(200, [](int i) { return "k" + std::to_string(i) + ": 0"; }) + "}]}\n";
+  };
   const Case cases[] = {
       // Booleans: YAML 1.1's words in three cases, nothing else.
       {"colors yEs", "preferences: {colors: yEs}\n",
@@ -374,6 +397,24 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
       {"keys of numbers, booleans and empty text", "x: {1: a, true: b, '': c, 1.5: d}\n", ""},
       {"a merge of a number", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
       {"a merge of null", "x: {<<: ~}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      {"a merge of a list through an alias", "x-a: &a {users: [{name: ua, user: {token: a}}]}\nx-l: &l [*a]\n<<: *l\n",
+       "line 3, column 5: kubectl merges a list of mappings only where it is written, not through an alias"},
+      {"a merge of an empty list through an alias in a user", user + "x: &l []\n    <<: *l\n",
+       "line 5, column 9: kubectl merges a list of mappings only where it is written, not through an alias"},
+      {"a merge of a list of aliases of mappings", "x: &a {token: a}\nusers: [{name: u, user: {<<: [*a]}}]\n", ""},
+      // Aliases that make up nearly all kubectl decodes: past 99% of it, or
+      // past 400,000 nodes a share that falls to 10% at 4,000,000.
+      {"four levels of nine aliases", aliases(4, 9, 0), "line 5, column 15: " + excessive},
+      {"three levels of nine aliases", aliases(3, 9, 0), ""},
+      {"four levels of nine aliases after 117 other nodes", aliases(4, 9, 117), "line 6, column 50: " + excessive},
+      {"four levels of nine aliases after 118 other nodes", aliases(4, 9, 118), ""},
+      {"four levels of nine aliases before 200 other nodes", aliases(4, 9, 0) + "q: " + zeros(200) + "\n",
+       "line 5, column 15: " + excessive},
+      {"merged mappings decoded from the last, 272 other nodes", merged(272), "line 6, column 11: " + excessive},
+      {"merged mappings decoded from the last, 273 other nodes", merged(273), ""},
+      {"two levels of 445 aliases after 3,215 other nodes", aliases(2, 445, 3215) + room,
+       "line 4, column 2230: " + excessive},
+      {"two levels of 445 aliases after 3,216 other nodes", aliases(2, 445, 3216) + room, ""},
       // The merge tag on a key of no text is a key of no text to kubectl,
       // which merges nothing there.
       {"the merge tag on a user's key of no text", user + "!!merge : {token: 5}\n", ""},
@@ -414,6 +455,46 @@ TEST(KubeconfigTest, WhatKubectlDoesNotLoadIsRefused) {
     EXPECT_EQ(r.exitCode == 0, c.refusal.empty()) << c.name << ": kubectl: " << r.err;
   }
   if (!kubectl) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps.sh installs it)";
+}
+
+// A cluster set in the place of a larger one leaves fewer nodes before the
+// aliases after it, whose share of what kubectl decodes may then pass what
+// it loads: such a change is not written. kubectl, where it is installed,
+// loads the file and refuses it as the change would write it.
+TEST(KubeconfigTest, AChangeThatLeavesTooManyAliasesIsNotWritten) {
+  std::string zeros = "0";
+  for (int i = 1; i < 110; ++i) zeros += ", 0";
+  const std::string bomb = yamldoc::testing::AliasLevels(4, 9);
+  const std::string before =
+      "clusters:\n- name: c\n  cluster:\n    server: https://old.example\n"
+      "    extensions: [{name: e, extension: [" + zeros + "]}]\n" + bomb;
+  const std::string changed =
+      "clusters:\n- name: c\n  cluster: {certificate-authority-data: cGVt, server: https://new.example}\n" + bomb;
+
+  auto config = Kubeconfig::Parse(before);
+  ASSERT_TRUE(config.ok()) << config.error().Message();
+  config->SetCluster("c", "https://new.example", "pem");
+  auto written = config->Encode();
+  ASSERT_FALSE(written.ok()) << *written;
+  EXPECT_EQ(written.error().Message(),
+            "kubectl would refuse the kubeconfig as changed: it contains excessive aliasing");
+  auto reread = Kubeconfig::Parse(changed);
+  ASSERT_FALSE(reread.ok());
+  EXPECT_EQ(reread.error().Message(),
+            "decode kubeconfig: line 8, column 20: the document contains excessive aliasing, which kubectl refuses");
+
+  if (!std::filesystem::exists("/usr/bin/kubectl")) {
+    GTEST_SKIP() << "kubectl is not installed (scripts/install-deps.sh installs it)";
+  }
+  fs::testing::TempDir dir;
+  for (const auto& [text, loads] : {std::pair(before, true), std::pair(changed, false)}) {
+    std::ofstream(dir / "kc", std::ios::trunc) << text;
+    testing::ProcessOptions o;
+    o.args = {"config", "view", "--kubeconfig", dir / "kc"};
+    o.env = {{"HOME", dir.path()}, {"PATH", "/usr/bin:/bin"}};
+    const auto r = testing::RunProcess("/usr/bin/kubectl", o);
+    EXPECT_EQ(r.exitCode == 0, loads) << text << "\nkubectl: " << r.err;
+  }
 }
 
 // The lists are read as kubectl reads them, a merge key's too: an entry is
