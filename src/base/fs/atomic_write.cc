@@ -141,6 +141,13 @@ bool cannotReserve(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err 
 // disk, a quota) says it could not write, whatever the step.
 const char* roomOr(int err, const char* op) { return err == ENOSPC || err == EDQUOT ? "write" : op; }
 
+// A rewrite in place that failed before the file held any of the new
+// content says so: the user of a file with other names may not tell a
+// failed save's file from a part-new one.
+Error leftAsItWas(const Error& cause) {
+  return errors::WithMessage(cause, cause.Message() + "; the file is left as it was");
+}
+
 // Clones the blocks of from's bytes [offset, offset + length) over the same
 // bytes of out, to the end of from where length is 0: 0 or an errno value.
 int systemClone(int out, int from, off_t offset, off_t length) {
@@ -634,7 +641,7 @@ Error rewriteWithoutTemporary(const std::string& path, const std::string& target
   const RewriteFault fault = rewriteOpened(out, mode, InPlaceSource(data), sync);
   if (fault.op == nullptr) return Error();
   const Error cause = io::PathError(fault.op, path, fault.err);
-  if (!fault.touched) return cause;
+  if (!fault.touched) return leftAsItWas(cause);
   return errors::WithMessage(
       cause, cause.Message() + "; its folder takes no copy of the new content, part of which the file may now hold");
 }
@@ -663,7 +670,7 @@ Error PendingFile::copyOverTarget() {
   // overwritten.
   if (const int named = nameKept()) {
     ::close(out);
-    return fail(roomOr(named, "keep the new content beside"), named);
+    return leftAsItWas(fail(roomOr(named, "keep the new content beside"), named));
   }
   const RewriteFault fault = rewriteOpened(out, inPlaceMode_, InPlaceSource(fd_, st.st_size), sync_);
   if (fault.op == nullptr) {
@@ -672,7 +679,7 @@ Error PendingFile::copyOverTarget() {
   }
   // Once the target may hold part of the new content, the copy, the one
   // whole copy of it, is kept; otherwise it goes, and nothing is left.
-  return fault.touched ? keep(fault.op, fault.err) : fail(fault.op, fault.err);
+  return fault.touched ? keep(fault.op, fault.err) : leftAsItWas(fail(fault.op, fault.err));
 }
 
 int PendingFile::nameKept() {

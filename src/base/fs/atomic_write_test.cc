@@ -662,7 +662,7 @@ TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
     }
     const std::string want = fmt::format(fmt::runtime(c.wantErr), real);
     if (!c.kept) {
-      EXPECT_EQ(err.Message(), want) << c.name;
+      EXPECT_EQ(err.Message(), want + "; the file is left as it was") << c.name;
       EXPECT_EQ(realText, oldText) << c.name << ": the old content, whole";
       EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "real.txt"})) << c.name << ": no copy";
       continue;
@@ -689,7 +689,7 @@ void expectWholeOnBothNames(const char* name, const Error& err, bool fits, const
   if (fits) {
     EXPECT_FALSE(err) << name << ": " << err.Message();
   } else {
-    EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << name;
+    EXPECT_EQ(err.Message(), "write " + real + ": No space left on device; the file is left as it was") << name;
   }
   const std::string& want = fits ? newText : oldText;
   EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << name;
@@ -893,7 +893,9 @@ void expectOldOrWholeNew(const std::string& name, const Error& err, const std::s
   if (err) {
     // The copy itself may find no room, or the clone none for its records.
     const std::string tail = real + ": " + std::string(wantErr);
-    EXPECT_TRUE(err.Message() == "create " + tail || err.Message() == "write " + tail)
+    // A clone refused before it changed the file says it is left as it was.
+    EXPECT_TRUE(err.Message() == "create " + tail || err.Message() == "write " + tail ||
+                err.Message() == "write " + tail + "; the file is left as it was")
         << name << ": " << err.Message();
     EXPECT_TRUE(now == oldText) << name << ": the old content, whole (" << now.size() << " bytes)";
   } else {
@@ -1043,7 +1045,7 @@ TEST(AtomicWriteTest, InPlaceRewriteOnBtrfsWhereTheCloneFails) {
     const std::string now = *ReadFile(real, io::kDocumentSizeLimit);
     EXPECT_TRUE(*ReadFile(mnt + "/second", io::kDocumentSizeLimit) == now) << c.name << ": one file";
     if (!c.kept) {
-      EXPECT_EQ(err.Message(), want) << c.name;
+      EXPECT_EQ(err.Message(), want + "; the file is left as it was") << c.name;
       EXPECT_TRUE(now == oldText) << c.name << ": the old content, whole";
       EXPECT_EQ(Names(mnt), (std::vector<std::string>{"config.yaml", "second"})) << c.name << ": no copy";
       continue;
@@ -1166,7 +1168,7 @@ TEST(AtomicWriteTest, AFolderThatTakesNoTemporaryFile) {
       {"rewritten in place", true, true, 0, SIZE_MAX, 0, -1, "", false},
       {"no reservation, room enough", true, true, EOPNOTSUPP, SIZE_MAX, 0, -1, "", false},
       {"no reservation, the disk full at the old end", true, true, EOPNOTSUPP, SIZE_MAX, 0, 10000,
-       "write {}: No space left on device", false},
+       "write {}: No space left on device; the file is left as it was", false},
       {"an I/O error once the old content is overwritten", true, true, 0, 5000, EIO, -1,
        "write {}: Input/output error; its folder takes no copy of the new content, part of which the file may now hold",
        true},

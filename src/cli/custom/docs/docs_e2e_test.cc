@@ -480,7 +480,7 @@ TEST_F(DocsE2E, CommandsListOnAFullDiskKeepsTheOldText) {
 
   auto r = run({"docs", "commands-list", out});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error: write " + out + ": No space left on device\n");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error: write " + out + ": No space left on device; the file is left as it was\n");
   EXPECT_EQ(readFile(out), "old text\n");
   EXPECT_EQ(readFile(second), "old text\n");
   std::set<std::string> names;
