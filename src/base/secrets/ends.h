@@ -40,6 +40,8 @@ struct HeldForms::Ends {
   // Adds to runs the pieces of held values that text cuts short, each text
   // it quotes (quoted) ending and starting where it does.
   void Find(std::string_view text, QuotedSpans quoted, SecretRuns& runs) const;
+  // The longest value held so.
+  size_t Longest() const { return longest_; }
 
   // The keys of a half are held at this many offsets, so that where they
   // are many a text is read at every kStride-th place only: one of them

@@ -364,17 +364,23 @@ void HeldForms::Matchers::derive(size_t shortest) {
       const uint32_t bit = (x & 63) << 12 | (y & 63) << 6 | (z & 63);
       triples[bit >> 6] |= ones << (bit & 63);
     };
+    const auto setPair = [&](uint32_t a, uint32_t b) {
+      // The first and second byte of a group, the second and third, the
+      // third and the next group's first.
+      set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2, 0xf);
+      for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b, 1);
+      set(a, b >> 2, (b & 3) << 4, 0xffff);
+    };
     for (uint32_t word = 0; word < pairs.size(); ++word) {
       for (uint64_t bits = pairs[word]; bits != 0; bits &= bits - 1) {
         const uint32_t pair = word << 6 | static_cast<uint32_t>(std::countr_zero(bits));
-        const uint32_t a = pair >> 8;
-        const uint32_t b = pair & 0xff;
-        // The first and second byte of a group, the second and third, the
-        // third and the next group's first.
-        set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2, 0xf);
-        for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b, 1);
-        set(a, b >> 2, (b & 3) << 4, 0xffff);
+        setPair(pair >> 8, pair & 0xff);
       }
+    }
+    // What base64 decodes is read for escapes too (a JSON text's "R\u0026D"):
+    // a form's first byte before a backslash may begin one there.
+    for (int c = 0; c < 256; ++c) {
+      if (begins[c] && !beginsEscape(static_cast<unsigned char>(c))) setPair(static_cast<uint32_t>(c), '\\');
     }
     if (hasWide()) {
       std::array<bool, 256> stopBytes{};

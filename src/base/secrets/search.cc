@@ -172,28 +172,30 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   }
 }
 
-SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
+// Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
+[[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
   SecretRuns runs;
-  size_t inside = std::string_view::npos;
-  findForms(text, runs, &inside);
-  if (inside != std::string_view::npos) findInside(text, inside, 1, runs);
-  if (ends_ != nullptr) {
-    // A piece of a value where a form stands (of a value that repeats its
-    // own bytes, quotes) is no value cut short.
-    SecretRuns pieces;
-    ends_->Find(text, quoted, pieces);
-    if (!pieces.empty()) {
-      normalise(runs);
-      for (const auto& piece : pieces) {
-        const auto after = std::lower_bound(runs.begin(), runs.end(), std::make_pair(piece.second, size_t{0}));
-        const bool overlaps = after != runs.begin() && std::prev(after)->second > piece.first;
-        if (!overlaps) runs.push_back(piece);
-      }
-    }
-  }
-  if (words_ != nullptr) words_->Find(text, runs);
+  searchText(text, quoted, 1, runs);
   if (runs.size() > 1) normalise(runs);
   return runs;
+}
+
+void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
+  size_t inside = std::string_view::npos;
+  findForms(text, runs, level < kMostLevels ? &inside : nullptr);
+  if (inside != std::string_view::npos) findInside(text, inside, level, runs);
+  // Where no automaton of forms read it, no first scan told where escapes
+  // may stand.
+  bool scanned = anchors_ != nullptr;
+  if (levels_ != nullptr) {
+    for (const auto& m : *levels_) scanned = scanned || m->forms.MaxLength() > 0;
+  }
+  if (!scanned) inside = 0;
+  if (!scanned && ends_ == nullptr && words_ == nullptr) return;
+  if (runs.empty()) return applyRules(text, quoted, level, inside, false, {}, runs);
+  normalise(runs);
+  const SecretRuns forms = runs;
+  applyRules(text, quoted, level, inside, false, forms, runs);
 }
 
 void HeldForms::findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {

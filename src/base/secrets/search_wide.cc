@@ -101,6 +101,9 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
         break;
       }
       const auto c = static_cast<unsigned char>((a << (2 + 2 * byte) | b >> (4 - 2 * byte)) & 0xff);
+      // A backslash after the first byte may begin an escape of the form's
+      // next, which the text decoded is read for.
+      if (c == '\\' && have > 0) break;
       if (!leavesOut(c, indent)) {
         four[have++] = c;
         if (have == 4) {
@@ -120,6 +123,31 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
     if (may) return true;
   }
   return false;
+}
+
+// Whether the "=" at text[at], after a base64 character, is padding: the
+// text ends there, or another "=" or a byte that ends a word follows ("=="
+// of "dTpwQHNzMQ==", not "=" of "key=value" nor of msg="...").
+bool paddingEndsAt(std::string_view text, size_t at) {
+  if (at + 1 >= text.size()) return true;
+  switch (text[at + 1]) {
+    case '=':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case '.':
+    case ',':
+    case ';':
+    case ')':
+    case ']':
+    case '}':
+    case '&':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The bytes of a block that stand in a run of ones of a length or more
@@ -206,6 +234,7 @@ class LongRuns {
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
   bool askLists = inside != nullptr;
+  bool askPadding = inside != nullptr;
   size_t listEnd = 0;
   // By a byte's high half, the "[" or the "x" it may be, else a byte of
   // another high half.
@@ -239,6 +268,22 @@ class LongRuns {
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const uint32_t base64 = ~outside(classes, wideLoad(kBase64ClassBits));
     const uint32_t hex = ~outside(classes, wideLoad(kHexClassBits));
+    if (askPadding) {
+      // Base64's padding: what a run of it decodes to is read too (a value
+      // encoded twice, a short one in credentials), see decoded.h.
+      uint32_t pads = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '='))) & (base64 << 1 | base64Before >> 31) &
+                      ~(base64 >> 1);
+      for (; pads != 0; pads &= pads - 1) {
+        const size_t at = p + static_cast<size_t>(std::countr_zero(pads));
+        if (at < size && paddingEndsAt(text, at)) {
+          size_t run = at;
+          while (run > 0 && base64Value(bytes[run - 1]) >= 0) --run;
+          *inside = std::min(*inside, run);
+          askPadding = false;
+          break;
+        }
+      }
+    }
     if (askLists) {
       // A ":" of three, 3 bytes apart; a "[" before a digit; an "x" before
       // two hex digits and a byte that is no letter nor digit (the "x" of

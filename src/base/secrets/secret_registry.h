@@ -140,6 +140,16 @@ class HeldForms {
   // How many bytes of a text around an escape that begins another may hold
   // a form with it.
   size_t reachInside() const;
+  // Every rule in text read at level (1 for the text itself): its forms and
+  // the texts inside it (findForms, findInside), then applyRules.
+  void searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const;
+  // The rules that read text as it stands (a value cut short, a short word,
+  // a long value where asLong), in text and in each reading of it: its
+  // escapes read one level (escapes from `escapes` on, npos where none
+  // stand) and the base64 and hex it holds. A piece cut short where one of
+  // forms stands is none.
+  void applyRules(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes, bool asLong,
+                  const SecretRuns& forms, SecretRuns& runs) const;
 
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by

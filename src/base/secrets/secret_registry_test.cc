@@ -84,7 +84,10 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
       {"hex broken over lines", "5345435245545345\n56454e78797a", "**HIDDEN**"},
       {"another value's base64", "U0VDUkVUU0VWRU5YWVo=", "U0VDUkVUU0VWRU5YWVo="},
       {"the base64 of a part of it", "U0VDUkVUU0VWRU54", "U0VDUkVUU0VWRU54"},
-      {"a part of it escaped", "tok%2Ben%2Fwith%3Fx", "tok%2Ben%2Fwith%3Fx"},
+      // Its beginning escaped, where the text cuts it, is a value cut short;
+      // where the text goes on after it, it stays.
+      {"its beginning escaped, at the end of the text", "tok%2Ben%2Fwith%3Fx", "**HIDDEN**"},
+      {"its beginning escaped, and more", "tok%2Ben%2Fwith%3Fx and more", "tok%2Ben%2Fwith%3Fx and more"},
       {"percent signs that escape nothing", "100% of SECRETSEVENxy%", "100% of SECRETSEVENxy%"},
       {"an escape inside the value left as it is", "SECRETSEVEN%78yz", "**HIDDEN**"},
   };
@@ -1564,7 +1567,8 @@ TEST(SecretRegistry, FindsALongValueAsItStands) {
   // Its base64, as an echo of a cloud-init text gives it.
   for (const bool urlSafe : {false, true}) {
     const std::string encoded = base64(document, urlSafe);
-    EXPECT_EQ(registry.Hide("user_data: " + encoded + "==\n"), "user_data: **HIDDEN**==\n") << urlSafe;
+    // The base64 decoded, the document whole with its padding.
+    EXPECT_EQ(registry.Hide("user_data: " + encoded + "==\n"), "user_data: **HIDDEN**\n") << urlSafe;
     // Wrapped as a MIME encoder or a YAML block writes it.
     for (const std::string_view wrap : {"\n", "\r\n", "\n    "}) {
       std::string wrapped;

@@ -23,6 +23,8 @@ struct HeldForms::Words {
   void Add(std::string_view value);
   // Adds to runs the held words that text holds whole.
   void Find(std::string_view text, SecretRuns& runs) const;
+  // The longest form held.
+  size_t Longest() const { return lengths_.empty() ? 0 : lengths_.front(); }
 
  private:
   std::deque<std::string> forms_;
