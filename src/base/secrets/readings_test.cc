@@ -182,5 +182,30 @@ TEST(Readings, FindsAShortValueSentInEveryReading) {
   }
 }
 
+// A value too long for the forms (a cloud-config of some 4 KiB) is found in
+// every reading too: as a JSON text writes it, its line breaks escaped.
+TEST(Readings, FindsALongValueInEveryReading) {
+  std::string config = "#cloud-config\nusers:\n  - name: admin\n    passwd: s3cr3t-Pa55w0rd-of-the-admin\n";
+  for (int i = 0; config.size() < 4150; ++i) config += "  - echo line " + std::to_string(i) + " of the document\n";
+  SecretRegistry registry;
+  registry.Add(config);
+  std::string json;
+  for (const char c : config) json += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::string percent;
+  for (const char c : config) percent += c == '\n' ? std::string("%0A") : c == ' ' ? std::string("%20") : std::string(1, c);
+  std::string html;
+  for (const char c : config) html += c == '\n' ? std::string("&#10;") : std::string(1, c);
+  std::string block;
+  for (const char c : config) block += c == '\n' ? std::string("\n    ") : std::string(1, c);
+  block.resize(block.size() - 4);
+  const std::string texts[] = {"echo \"" + json + "\" end", "data=" + percent + "&x", "<pre>" + html + "</pre>",
+                               "user_data: |\n    " + block + "next: 1\n"};
+  const std::string hidden[] = {"echo \"**HIDDEN**\" end", "data=**HIDDEN**&x", "<pre>**HIDDEN**</pre>",
+                                "user_data: |\n    **HIDDEN**next: 1\n"};
+  for (size_t k = 0; k < std::size(texts); ++k) EXPECT_EQ(registry.Hide(texts[k]), hidden[k]) << k;
+  // Its beginning cut short, in a JSON text.
+  EXPECT_EQ(registry.Hide("echo \"" + json.substr(0, 3000) + "...\""), "echo \"**HIDDEN**...\"");
+}
+
 }  // namespace
 }  // namespace tarvix::secrets

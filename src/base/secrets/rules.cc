@@ -47,8 +47,10 @@ constexpr unsigned char kGoesOn = '_';
 
 // The stretches [begin, end) of text around its escapes from `from` on
 // (those it left unfinished too), reach bytes on either side, those that
-// meet one.
-SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach) {
+// meet one. Without quotes, a JSON text's escapes of a quote, a slash or a
+// control character begin none: the rules read those themselves (ends.h,
+// words.h), and only a long value needs them read.
+SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach, bool quotes) {
   SecretRuns stretches;
   constexpr std::array<char, 3> kIntroducers = {'\\', '%', '&'};
   std::array<size_t, 3> next{};
@@ -59,6 +61,10 @@ SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach) {
     if (i == npos) return stretches;
     next[k] = text.find(kIntroducers[k], i + 1);
     if (!stretches.empty() && i + reach <= stretches.back().second) continue;
+    if (!quotes && text[i] == '\\' && i + 1 < text.size() &&
+        std::string_view("\"/bfnrt").find(text[i + 1]) != std::string_view::npos) {
+      continue;
+    }
     if (!decodeAt(text, i, kAllEscapes & ~kDoubledQuotes).escaped && unfinishedEscapeAt(text, i) == 0) continue;
     const size_t begin = i > reach ? i - reach : 0;
     const size_t end = std::min(text.size(), i + reach);
@@ -68,6 +74,36 @@ SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach) {
       stretches.emplace_back(begin, end);
     }
   }
+}
+
+// The literal blocks of YAML in text ("key: |" and lines indented after
+// it), each as the scalar it holds: its lines without the block's
+// indentation, its line breaks kept.
+std::vector<InnerText> literalBlocks(std::string_view text) {
+  std::vector<InnerText> blocks;
+  for (size_t bar = text.find('|'); bar != npos; bar = text.find('|', bar + 1)) {
+    size_t at = bar + 1;
+    while (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (at >= text.size() || text[at] != '\n' || (bar > 0 && text[bar - 1] != ' ')) continue;
+    ++at;
+    size_t indent = 0;
+    while (at + indent < text.size() && text[at + indent] == ' ') ++indent;
+    if (indent == 0) continue;
+    InnerText block;
+    for (size_t line = at; line < text.size();) {
+      const size_t lineEnd = std::min(text.find('\n', line), text.size());
+      const bool blank = text.substr(line, lineEnd - line).find_first_not_of(' ') == std::string_view::npos;
+      if (!blank && (lineEnd - line < indent || text.substr(line, indent).find_first_not_of(' ') != std::string_view::npos)) {
+        break;
+      }
+      for (size_t k = std::min(line + indent, lineEnd); k < lineEnd; ++k) block.Add(byteAt(text, k), k, k + 1);
+      if (lineEnd < text.size()) block.Add('\n', lineEnd, lineEnd + 1);
+      line = lineEnd + 1;
+      bar = lineEnd;
+    }
+    if (!block.bytes.empty()) blocks.push_back(std::move(block));
+  }
+  return blocks;
 }
 
 bool isContinuation(unsigned char b) { return (b & 0xc0) == 0x80; }
@@ -183,13 +219,22 @@ void HeldForms::applyRules(std::string_view text, QuotedSpans quoted, size_t lev
   // A piece of a value, each of its bytes an escape of a few letters, and
   // what cuts it.
   size_t longest = std::max(ends_ != nullptr ? ends_->Longest() : 0, words_ != nullptr ? words_->Longest() : 0);
+  bool documents = false;
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       for (const std::string& value : m->whole.values) longest = std::max(longest, value.size());
+      documents = documents || !m->whole.values.empty();
     }
   }
   const size_t reach = 6 * longest + 16;
-  for (const auto& [begin, end] : escapeStretches(text, escapes, reach)) {
+  if (documents) {
+    for (const InnerText& block : literalBlocks(text)) {
+      SecretRuns found;
+      applyRules(block.bytes, {}, level + 1, 0, true, {}, found);
+      addOuterRuns(block, found, runs);
+    }
+  }
+  for (const auto& [begin, end] : escapeStretches(text, escapes, reach, documents)) {
     const InnerText inner = readEscapes(text, begin, end);
     // The forms of the text read one level are the stream's, found already.
     SecretRuns found;
