@@ -314,6 +314,8 @@ TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHid
        R"(echo 'café\xa0crème\xa0brûlée' end)", {"crème", "brûlée"}, "echo '**HIDDEN**' end"},
       {"CSV's doubled quotes", R"(say \"hello\" it's 'me')", R"("say ""hello"" it's 'me'")", {"hello", "it's"},
        "\"**HIDDEN**\""},
+      {"quotes ending in an escaped one, in a JSON message beside its own", R"(s3cr3t-Q88\"\\\"\")",
+       R"({"m": "\"s3cr3t-Q88\"\\\"\"\""})", {"s3cr3t-Q88"}, R"({"m": "\"**HIDDEN**\""})"},
       {"PyYAML's line separator with allow_unicode", R"(first line\u2028second line here)",
        "m: 'first line\u2028  second line here'", {"first line", "second line"}, "m: '**HIDDEN**'"},
       {"Go's %v of a []byte", "R&D-secret-2024", "[82 38 68 45 115 101 99 114 101 116 45 50 48 50 52]",
