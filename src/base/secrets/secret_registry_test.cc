@@ -1470,6 +1470,47 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
 }
 
+// In a text dense in ellipses, each piece of a value is hidden where it
+// stands, however many ellipses stand within its length before and after
+// it; held alone, and beside many values (read for at every fourth place).
+TEST(SecretRegistry, HidesTheValuesCutShortAroundEveryEllipsisOfADenseText) {
+  std::mt19937 random(9);
+  const auto randomOf = [&](size_t n, std::string_view alphabet) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += alphabet[random() % alphabet.size()];
+    return out;
+  };
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string token = "tvx1." + randomOf(295, kBase64);
+  const std::string other = randomOf(120, kBase64);
+  std::string text;
+  std::string want;
+  const auto both = [&](const std::string& piece, const std::string& hidden) {
+    text += piece;
+    want += hidden;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::string filler = randomOf(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz");
+    both(filler + (i % 3 == 0 ? "\u2026 " : "... "), filler + (i % 3 == 0 ? "\u2026 " : "... "));
+    switch (i % 12) {
+      case 2: both(token.substr(0, 100) + "..." + token.substr(token.size() - 60) + " ", "**HIDDEN** "); break;
+      case 5: both("echo " + token.substr(0, 160) + "\u2026 ", "echo **HIDDEN**\u2026 "); break;
+      case 7: both("got ..." + other.substr(50) + " ", "got ...**HIDDEN** "); break;
+      case 9: both(other.substr(0, 30) + "\u2026" + other.substr(other.size() - 40) + " ", "**HIDDEN** "); break;
+      case 11: both(token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " ", token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " "); break;
+      default: break;
+    }
+  }
+  SecretRegistry alone;
+  alone.AddAll(std::vector<std::string>{token, other});
+  EXPECT_EQ(alone.Hide(text), want);
+  SecretRegistry beside;
+  std::vector<std::string> values = {token, other};
+  for (int i = 0; i < 200; ++i) values.push_back(randomOf(40, kBase64));
+  beside.AddAll(values);
+  EXPECT_EQ(beside.Hide(text), want);
+}
+
 // A text the CLI composes of its own words and of the texts it quotes (a
 // server's message, each violation, a request ID): a held value's
 // beginning at the end of a quoted text, past its closing quotes, or its end
