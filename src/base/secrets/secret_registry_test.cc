@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/ends.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 
@@ -1430,6 +1431,26 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   const std::string& text = texts[277];
   EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// The quotings a value is held in for its pieces depend on which bytes it
+// has, wherever they stand in it: a long value is read 16 bytes at a time,
+// a value shorter than that (the distinct bytes of each below) byte by byte.
+TEST(SecretRegistry, QuotesAValueCutShortAsItsBytesAskWhereverTheyStand) {
+  constexpr std::string_view kBytes = "a\n\x01\"\\/<&\x7f\xc3\xa9\t";
+  std::mt19937 random(4);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 70, 'a');
+    for (int k = static_cast<int>(random() % 3); k > 0 && !text.empty(); --k) {
+      text[random() % text.size()] = kBytes[random() % kBytes.size()];
+    }
+    std::string distinct;
+    for (const char c : text) {
+      if (distinct.find(c) == std::string::npos) distinct += c;
+    }
+    EXPECT_EQ(tarvix::secrets::internal::quotingsOf(text), tarvix::secrets::internal::quotingsOf(distinct))
+        << testing::PrintToString(text);
+  }
 }
 
 // In a text dense in ellipses, each piece of a value is hidden where it
