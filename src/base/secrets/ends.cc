@@ -795,7 +795,35 @@ void HeldForms::Ends::Keys::ForEach(std::string_view text, size_t at, Found&& fo
   }
 }
 
+HeldForms::Ends::Ends(const Ends& other) {
+  other.keyWaiting();
+  *this = other;
+}
+
 void HeldForms::Ends::Add(std::span<const std::string_view> values) {
+  // No search reads this one (see above): the count needs no lock.
+  for (const std::string_view value : values) {
+    if (value.size() < SecretRegistry::kCutBytes) continue;
+    waiting_.push_back(value);
+    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
+  }
+  lazily_.count.store(waiting_.size(), std::memory_order_release);
+}
+
+void HeldForms::Ends::keyWaiting() const {
+  if (lazily_.count.load(std::memory_order_acquire) == 0) return;
+  const std::lock_guard lock(lazily_.keying);
+  if (lazily_.count.load(std::memory_order_relaxed) == 0) return;
+  // Every Ends is made as one that changes (the registry's, or a copy of
+  // it), and only here while searches read it, under the lock. A key that
+  // fails leaves the values waiting, to be keyed again.
+  auto& self = const_cast<Ends&>(*this);
+  self.key(waiting_);
+  self.waiting_.clear();
+  lazily_.count.store(0, std::memory_order_release);
+}
+
+void HeldForms::Ends::key(std::span<const std::string_view> values) {
   using namespace ends;
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
@@ -803,10 +831,8 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
     for (const auto& pair : kEllipsisBegins) addPair(pairs_, pairTables_, kFewPairs, pair);
   }
   for (const std::string_view value : values) {
-    if (value.size() < SecretRegistry::kCutBytes) continue;
     const auto index = static_cast<uint32_t>(values_.size());
     values_.push_back(value);
-    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
     const std::vector<unsigned> quotings = quotingsOf(value);
     plain_.push_back(quotings.size() == 1);
     const Halves halves = halvesOf(value);
@@ -1066,6 +1092,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
 void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns& runs) const {
   using namespace ends;
   if (text.size() < shortest_) return;
+  keyWaiting();
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t places = text.size() - kKeyBytes + 1;
   // The pieces whose halves' keys stand at a place: every key, or those at
