@@ -1266,6 +1266,44 @@ TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
   }
 }
 
+// A value that ends (or begins) in a run of quotes the stream reads across
+// an escaped quote or a line break of its own, quoted by a text: the value
+// is hidden and the text's quotes beside it stay, as it stands, in a JSON
+// message, and in YAML's ASCII style folded and broken over lines there;
+// written by a CSV writer, which doubles every quote, it is hidden as well,
+// and the quotes of the run that could be the text's stay.
+TEST(SecretRegistry, LeavesTheTextsQuotesBesideAValuesEdgeOfQuotes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  // PyYAML's ASCII style at its narrowest width, with a line break an echo
+  // wrapped after a fold's indentation.
+  const std::string yaml = R"(\"= \"\)" "\n  " R"(\\L\"\)" "\n  \r\n  " R"(\"\"\"\)" "\n  " R"(\"\"\"\)" "\n  "
+                           R"(\"\"\"\)" "\n  " R"(\"\")";
+  const Case cases[] = {
+      {"an escaped quote among its last quotes", R"(abcdefgh"\"")", R"(value "abcdefgh"\""" end)", R"(value "**HIDDEN**" end)"},
+      {"a percent-encoded one", R"(abcdefgh"%22)", R"(value "abcdefgh"%22" end)", R"(value "**HIDDEN**" end)"},
+      {"a reference of one", R"(abcdefgh"&quot;)", R"(value "abcdefgh"&quot;" end)", R"(value "**HIDDEN**" end)"},
+      {"an escaped line break between them", R"(abcdefgh"\n")", R"(value "abcdefgh"\n"" end)", R"(value "**HIDDEN**" end)"},
+      {"a carriage return between them", "abcdefgh\"\r\"", "value \"abcdefgh\"\r\"\" end", R"(value "**HIDDEN**" end)"},
+      {"an escaped quote among its first quotes", R"("\"abcdefgh)", R"(value ""\"abcdefgh" end)", R"(value "**HIDDEN**" end)"},
+      {"in a JSON message", R"(s3cr3t-"\"")", R"({"message":"bad value \"s3cr3t-\"\\\"\"\""})",
+       R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"in YAML's ASCII style folded in a JSON message", R"("= "\L)" + std::string(12, '"'),
+       R"({"message":"bad value \")" + yaml + R"(\""})", R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"doubled by a CSV writer, the quotes it adds beside", R"(abcdefgh"\"")", R"("abcdefgh""\""""")",
+       R"("**HIDDEN**"""")"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
 // What is left of a value where an escape of the text takes in its first
 // bytes ("he cat ..." after the "\t" that takes in the "t" of "the cat ...")
 // is hidden only after such an escape; after a letter of ordinary text,
