@@ -19,14 +19,15 @@ namespace other_readings {
 
 enum Kind : uint8_t { kShell, kMail, kCsv, kKinds, kNone = kKinds };
 
-// The bytes a shell writes after a backslash ("printf %q", Ruby's and
-// Python's quoting of a word) that the stream reads as a backslash and
-// itself: blanks and punctuation. A quote, a backslash and a slash after
+// The bytes a shell writes after a backslash ("printf %q", Ruby's quoting
+// of a word) that the stream reads as a backslash and itself: blanks and
+// the punctuation a shell reads otherwise ("_", "-", "." and the like it
+// leaves as they stand). A quote, a backslash and a slash after
 // one the stream reads already, as JSON's escapes; before a letter or a
 // digit a shell writes none.
 constexpr auto kShellEscaped = [] {
   std::array<bool, 256> t{};
-  for (const char c : std::string_view(" \t!#$%&()*+,-.:;<=>?@[]^_`{|}~")) t[static_cast<unsigned char>(c)] = true;
+  for (const char c : std::string_view(" \t!#$&()*,;<=>?[]^`{|}~")) t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
 
