@@ -177,10 +177,12 @@ class LongRuns {
 // of the "wide" reading (bench/README.md: what it saves is measured on the
 // CLI's stderr line by line, bench/held_secrets_cli.sh).
 // With inside, where a list of bytes (inside.h) first gives two bytes in a
-// row that begin a form: at a ":" of three between hex pairs, an "x" of
-// "0x" after a "0" and before the byte that parts it from the next, a "["
-// before a digit, each of which a list of as many bytes as a value holds in
-// one of the blocks it stands in. Only npos is changed.
+// row that begin a form: at a ":" or "-" of three between hex pairs, an "x"
+// or "X" of "0x" after a "0" and before the byte that parts it from the
+// next, a "[" before a digit or a "-", each of which a list of as many
+// bytes as a value holds in one of the blocks it stands in; or where a
+// character a reader does not see (unseen.h) may first stand. Only npos is
+// changed.
 [[gnu::target("avx2")]] size_t wideFormsFrom(const HeldForms::Matchers& m, std::string_view text, size_t* inside) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
@@ -207,11 +209,16 @@ class LongRuns {
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
   bool askLists = inside != nullptr;
   size_t listEnd = 0;
-  // By a byte's high half, the "[" or the "x" it may be, else a byte of
-  // another high half.
-  alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0, 0, 0, 0, '[', 0, 'x',
-                                                                          0,    0, 0, 0, 0, 0,   0, 0};
+  // By a byte's high half, the "[" or the "x" it may be, or the first byte
+  // of a character a reader does not see (ESC, "<" of "<wbr>", those of
+  // U+00AD and U+200B to U+2060), else a byte of another high half; by its
+  // low half, an "X" or the first byte of U+FEFF.
+  alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0x1b, 0, '<', 0, '[', 0, 'x',
+                                                                          0,    0,    0, 0,   0xc2, 0, 0xe2, 0};
+  alignas(16) static constexpr std::array<unsigned char, 16> kListLowBytes = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                                             'X',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xef};
   const __m256i listBytes = wideTableOf(kListBytes);
+  const __m256i listLowBytes = wideTableOf(kListLowBytes);
   static_assert([] {
     for (int c = 0; c < 256; ++c) {
       const auto b = static_cast<unsigned char>(c);
@@ -240,18 +247,29 @@ class LongRuns {
     const uint32_t base64 = ~outside(classes, wideLoad(kBase64ClassBits));
     const uint32_t hex = ~outside(classes, wideLoad(kHexClassBits));
     if (askLists) {
-      // A ":" of three, 3 bytes apart; a "[" before a digit; an "x" before
-      // two hex digits and a byte that is no letter nor digit (the "x" of
-      // "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each high
-      // half may be of the last two, compared at once.
-      // Of those two, an "x" has the bit 0x20 and a "[" not. A list read
-      // is passed over whole.
+      // A ":" or "-" of three, 3 bytes apart (kColonClass, which a "*" and
+      // a "=" have too); a "[" before a digit or a "-"; an "x" or "X"
+      // before two hex digits and a byte that is no letter nor digit (the
+      // "x" of "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each
+      // half may be of the rare ones, compared at once. A list read is
+      // passed over whole.
       const auto colons = static_cast<uint32_t>(_mm256_movemask_epi8(classes));
-      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high))));
+      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+          _mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high)), _mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listLowBytes, low)))));
       uint32_t lists = colons & colons >> 3 & colons >> 6;
+      uint32_t unseen = 0;
       if (rare != 0) {
-        const auto small = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(x, 2)));
-        lists |= (rare & ~small & (hex >> 1 | 1u << 31)) | (rare & small & hex >> 1 & hex >> 2 & ~(base64 >> 3));
+        const auto brackets = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '[')));
+        const auto prefixes = static_cast<uint32_t>(_mm256_movemask_epi8(is(_mm256_or_si256(x, _mm256_set1_epi8(0x20)), 'x')));
+        unseen = rare & ~brackets & ~prefixes;
+        lists |= (brackets & (hex >> 1 | colons >> 1 | 1u << 31)) | (prefixes & hex >> 1 & hex >> 2 & ~(base64 >> 3));
+      }
+      // The reading without the characters a reader does not see, and the
+      // texts inside, are read from the block on.
+      if (unseen != 0) {
+        *inside = p;
+        askLists = false;
+        lists = 0;
       }
       for (; lists != 0; lists &= lists - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(lists));
