@@ -890,7 +890,62 @@ void HeldForms::Ends::tail(std::string_view text, size_t start, size_t end, std:
 }
 
 
-void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t end, SecretRuns& runs) const {
+// The places of [from, to) of a text where a key of a value's first bytes
+// (kFirst) or of its last (kLast) stands, its bytes compared, for the one
+// text Find reads: the reach around each ellipsis is read where no ellipsis
+// before read it, so that a text dense in ellipses reads each place once,
+// and a key of the same hash costs it once, not once for each ellipsis
+// within the reach of the longest value.
+struct HeldForms::Ends::EndsNear {
+  struct Places {
+    size_t from = 0;
+    size_t to = 0;
+    std::vector<size_t> at;
+  };
+  Places firsts;
+  Places lasts;
+
+  // The places of kind in [from, to), in order, read where they were not.
+  template <typename Keyed>
+  std::span<const size_t> In(Places& p, size_t from, size_t to, Keyed&& keyed) {
+    if (from >= to) return {};
+    if (p.from == p.to || to < p.from || from > p.to) {
+      p.at.clear();
+      p.from = p.to = from;
+    }
+    if (from < p.from) {
+      std::vector<size_t> before;
+      for (size_t at = from; at < p.from; ++at) {
+        if (keyed(at)) before.push_back(at);
+      }
+      before.insert(before.end(), p.at.begin(), p.at.end());
+      p.at = std::move(before);
+      p.from = from;
+    }
+    for (; p.to < to; ++p.to) {
+      if (keyed(p.to)) p.at.push_back(p.to);
+    }
+    const auto first = std::lower_bound(p.at.begin(), p.at.end(), from);
+    const auto last = std::lower_bound(first, p.at.end(), to);
+    return {first, last};
+  }
+};
+
+bool HeldForms::Ends::endKeyAt(std::string_view text, size_t at, const Slot& slot) const {
+  using namespace ends;
+  const std::string_view value = values_[slot.value];
+  const std::string_view end =
+      slot.kind == kFirst ? value.substr(0, endOf(value, kKeyBytes)) : value.substr(startOf(value, value.size() - kKeyBytes));
+  for (const unsigned quoting : quotingsOf(value)) {
+    const std::string quoted = quotedAs(end, quoting);
+    const std::string_view key = std::string_view(quoted).substr(slot.kind == kFirst ? 0 : quoted.size() - kKeyBytes, kKeyBytes);
+    if (text.substr(at, kKeyBytes) == key) return true;
+  }
+  return false;
+}
+
+void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near,
+                                     SecretRuns& runs) const {
   using namespace ends;
   size_t before = begin;
   while (before > 0 && begin - before < kMostBeside && isBlank(byteAt(text, before - 1))) --before;
@@ -907,7 +962,18 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   };
   std::vector<Place> places;
   std::string bytes;
-  for (size_t at = before >= kKeyBytes ? before - kKeyBytes + 1 : 0; at-- > (before > reach ? before - reach : 0);) {
+  const auto keyedAs = [&](Kind kind) {
+    return [&, kind](size_t at) {
+      bool keyed = false;
+      ends_.ForEach(text, at, [&](const Slot& slot) { keyed = keyed || (slot.kind == kind && endKeyAt(text, at, slot)); });
+      return keyed;
+    };
+  };
+  const std::span<const size_t> firsts =
+      near.In(near.firsts, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
+              keyedAs(kFirst));
+  for (auto it = firsts.rbegin(); it != firsts.rend(); ++it) {
+    const size_t at = *it;
     ends_.ForEach(text, at, [&](const Slot& slot) {
       if (slot.kind != kFirst) return;
       const std::string_view value = values_[slot.value];
@@ -921,7 +987,8 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
       }
     });
   }
-  for (size_t at = after; at + kKeyBytes <= text.size() && at < after + reach; ++at) {
+  const size_t lastsEnd = text.size() >= kKeyBytes ? std::min(text.size() - kKeyBytes + 1, after + reach) : 0;
+  for (const size_t at : near.In(near.lasts, after, lastsEnd, keyedAs(kLast))) {
     ends_.ForEach(text, at, [&](const Slot& slot) {
       if (slot.kind != kLast) return;
       const std::string_view value = values_[slot.value];
@@ -968,11 +1035,12 @@ void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns
       }
     });
   };
+  EndsNear near;
   // An ellipsis, where it begins: three dots or more (the first of them),
   // "…" (the first of a run), JSON's "\u2026".
   const auto ellipsis = [&](size_t at) {
     if (at > 0 && (bytes[at] == '.' || bytes[at] == 0xe2) && ellipsisBefore(text, at) != 0) return;
-    if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, runs);
+    if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, near, runs);
   };
 #if defined(__x86_64__)
   if (pairs_.size() <= kFewPairs && wide_) {

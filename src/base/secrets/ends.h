@@ -105,9 +105,15 @@ struct HeldForms::Ends {
   // begins at start or after.
   void head(std::string_view text, size_t at, size_t limit, std::string_view value, SecretRuns& runs) const;
   void tail(std::string_view text, size_t start, size_t end, std::string_view value, SecretRuns& runs) const;
+  // The places of a text where a value's first (or last) bytes stand, read
+  // once however many ellipses look there.
+  struct EndsNear;
+  // Whether text[at, at + 8) is the key of slot (of ends_) as one of its
+  // value's quotings writes it, not another key of the same hash.
+  bool endKeyAt(std::string_view text, size_t at, const Slot& slot) const;
   // The pieces of a value's beginning and end the ellipsis at text[begin,
   // end) stands between.
-  void aroundEllipsis(std::string_view text, size_t begin, size_t end, SecretRuns& runs) const;
+  void aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near, SecretRuns& runs) const;
 
   std::vector<std::string_view> values_;
   // Whether values_[i] reads alike in every quoting.

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/secrets/escapes.h"
+#include "base/secrets/readings.h"
 #include "base/secrets/search_wide.h"
 #include "base/secrets/unseen.h"
 
@@ -391,6 +392,24 @@ bool listThrough(std::string_view text, size_t i, unsigned char parts) {
   return false;
 }
 
+// Whether the bytes the escape d of text stands for, with those the text
+// read one level holds after it, begin a reading the stream has no escape
+// for (readings.h): "\\ " of a JSON text, "%3DC3" of a URL.
+bool beginsOtherReadingAt(std::string_view text, const Decoded& d) {
+  std::array<char, kInnerLook + 8> inner{};
+  size_t count = 0;
+  inner[count++] = static_cast<char>(d.bytes[0]);
+  for (size_t at = d.end; count < kInnerLook && at < text.size();) {
+    const Decoded next = decodeAt(text, at);
+    for (size_t k = 0; k < next.count; ++k) inner[count++] = static_cast<char>(next.bytes[k]);
+    at = next.end;
+    // A backslash begins a shell's escape by the byte after it alone, a
+    // quote its quote inside single quotes by the four after it.
+    if ((inner[0] == '\\' && count >= 2) || (inner[0] == '\'' && count >= 5)) break;
+  }
+  return beginsOtherReading(std::string_view(inner.data(), count));
+}
+
 bool beginsInnerEscape(std::string_view text, size_t i) {
   // Mostly the byte after it tells: a backslash escape of a backslash, a
   // percent sign or an ampersand is one of a few letters, their percent
@@ -408,13 +427,14 @@ bool beginsInnerEscape(std::string_view text, size_t i) {
   if (text[i] == '\\') {
     if (std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) return false;
     if (next == '\\' && second + 1 < text.size() && !beginsEscape(byteAt(text, second + 1)) &&
-        !mayGoOnInside('\\', byteAt(text, second + 1))) {
+        !mayGoOnInside('\\', byteAt(text, second + 1)) && !shellEscapes(byteAt(text, second + 1))) {
       return false;
     }
   }
   if (text[i] == '%' && next != '2' && next != '5' && next != '3') return false;
   const Decoded d = decodeAt(text, i);
   if (!d.escaped) return false;
+  if (d.count == 1 && (d.bytes[0] == '\\' || d.bytes[0] == '=' || d.bytes[0] == '\'') && beginsOtherReadingAt(text, d)) return true;
   if (d.count == 1 && partsList(d.bytes[0])) return listThrough(text, i, d.bytes[0]);
   // A quote doubled inside another reading (CSV's, percent-encoded).
   if (d.count == 1 && d.bytes[0] == '"' && d.end < text.size()) {

@@ -7,6 +7,7 @@
 #include "base/secrets/ends.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/inside.h"
+#include "base/secrets/readings.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
 #include "base/secrets/words.h"
@@ -176,7 +177,13 @@ SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
   SecretRuns runs;
   size_t inside = std::string_view::npos;
   findForms(text, runs, &inside);
-  if (inside != std::string_view::npos) findInside(text, inside, 1, runs);
+  if (inside != std::string_view::npos) {
+    findInside(text, inside, 1, runs);
+    findOtherReadings(text, 1, runs);
+  } else if (mailBegins(text)) {
+    // Quoted-printable writes no byte of a value outside ASCII as it stands.
+    findOtherReadings(text, 1, runs);
+  }
   if (ends_ != nullptr) {
     // A piece of a value where a form stands (of a value that repeats its
     // own bytes, quotes) is no value cut short.
@@ -202,6 +209,23 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
     size_t inside = std::string_view::npos;
     findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
+    findOtherReadings(inner.bytes, level + 1, found);
+    addOuterRuns(inner, found, runs);
+  }
+}
+
+// The readings the stream has no escape for are read at every level, the
+// innermost too, as its escapes are: what they read is searched as it
+// stands there.
+void HeldForms::findOtherReadings(std::string_view text, size_t level, SecretRuns& runs) const {
+  for (const auto& [inner, quotes] : otherReadings(text, reachInside())) {
+    SecretRuns found;
+    size_t inside = std::string_view::npos;
+    const bool deeper = level + 1 < kMostLevels;
+    findForms(inner.bytes, found, deeper ? &inside : nullptr);
+    if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
+    if (deeper) findOtherReadings(inner.bytes, level + 1, found);
+    if (quotes) trimEdgeQuotes(inner, found);
     addOuterRuns(inner, found, runs);
   }
 }

@@ -1265,6 +1265,44 @@ TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
   }
 }
 
+// A value that ends (or begins) in a run of quotes the stream reads across
+// an escaped quote or a line break of its own, quoted by a text: the value
+// is hidden and the text's quotes beside it stay, as it stands, in a JSON
+// message, and in YAML's ASCII style folded and broken over lines there;
+// written by a CSV writer, which doubles every quote, it is hidden as well,
+// and the quotes of the run that could be the text's stay.
+TEST(SecretRegistry, LeavesTheTextsQuotesBesideAValuesEdgeOfQuotes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  // PyYAML's ASCII style at its narrowest width, with a line break an echo
+  // wrapped after a fold's indentation.
+  const std::string yaml = R"(\"= \"\)" "\n  " R"(\\L\"\)" "\n  \r\n  " R"(\"\"\"\)" "\n  " R"(\"\"\"\)" "\n  "
+                           R"(\"\"\"\)" "\n  " R"(\"\")";
+  const Case cases[] = {
+      {"an escaped quote among its last quotes", R"(abcdefgh"\"")", R"(value "abcdefgh"\""" end)", R"(value "**HIDDEN**" end)"},
+      {"a percent-encoded one", R"(abcdefgh"%22)", R"(value "abcdefgh"%22" end)", R"(value "**HIDDEN**" end)"},
+      {"a reference of one", R"(abcdefgh"&quot;)", R"(value "abcdefgh"&quot;" end)", R"(value "**HIDDEN**" end)"},
+      {"an escaped line break between them", R"(abcdefgh"\n")", R"(value "abcdefgh"\n"" end)", R"(value "**HIDDEN**" end)"},
+      {"a carriage return between them", "abcdefgh\"\r\"", "value \"abcdefgh\"\r\"\" end", R"(value "**HIDDEN**" end)"},
+      {"an escaped quote among its first quotes", R"("\"abcdefgh)", R"(value ""\"abcdefgh" end)", R"(value "**HIDDEN**" end)"},
+      {"in a JSON message", R"(s3cr3t-"\"")", R"({"message":"bad value \"s3cr3t-\"\\\"\"\""})",
+       R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"in YAML's ASCII style folded in a JSON message", R"("= "\L)" + std::string(12, '"'),
+       R"({"message":"bad value \")" + yaml + R"(\""})", R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"doubled by a CSV writer, the quotes it adds beside", R"(abcdefgh"\"")", R"("abcdefgh""\""""")",
+       R"("**HIDDEN**"""")"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
 // What is left of a value where an escape of the text takes in its first
 // bytes ("he cat ..." after the "\t" that takes in the "t" of "the cat ...")
 // is hidden only after such an escape; after a letter of ordinary text,
@@ -1430,6 +1468,47 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   const std::string& text = texts[277];
   EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// In a text dense in ellipses, each piece of a value is hidden where it
+// stands, however many ellipses stand within its length before and after
+// it; held alone, and beside many values (read for at every fourth place).
+TEST(SecretRegistry, HidesTheValuesCutShortAroundEveryEllipsisOfADenseText) {
+  std::mt19937 random(9);
+  const auto randomOf = [&](size_t n, std::string_view alphabet) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += alphabet[random() % alphabet.size()];
+    return out;
+  };
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string token = "tvx1." + randomOf(295, kBase64);
+  const std::string other = randomOf(120, kBase64);
+  std::string text;
+  std::string want;
+  const auto both = [&](const std::string& piece, const std::string& hidden) {
+    text += piece;
+    want += hidden;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::string filler = randomOf(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz");
+    both(filler + (i % 3 == 0 ? "\u2026 " : "... "), filler + (i % 3 == 0 ? "\u2026 " : "... "));
+    switch (i % 12) {
+      case 2: both(token.substr(0, 100) + "..." + token.substr(token.size() - 60) + " ", "**HIDDEN** "); break;
+      case 5: both("echo " + token.substr(0, 160) + "\u2026 ", "echo **HIDDEN**\u2026 "); break;
+      case 7: both("got ..." + other.substr(50) + " ", "got ...**HIDDEN** "); break;
+      case 9: both(other.substr(0, 30) + "\u2026" + other.substr(other.size() - 40) + " ", "**HIDDEN** "); break;
+      case 11: both(token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " ", token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " "); break;
+      default: break;
+    }
+  }
+  SecretRegistry alone;
+  alone.AddAll(std::vector<std::string>{token, other});
+  EXPECT_EQ(alone.Hide(text), want);
+  SecretRegistry beside;
+  std::vector<std::string> values = {token, other};
+  for (int i = 0; i < 200; ++i) values.push_back(randomOf(40, kBase64));
+  beside.AddAll(values);
+  EXPECT_EQ(beside.Hide(text), want);
 }
 
 // A text the CLI composes of its own words and of the texts it quotes (a
