@@ -585,8 +585,14 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return stands;
   const std::string nfc = text::Normalized(value, false);
   const std::string nfkc = text::Normalized(value, true);
+  // NFKC's blank for a no-break space is a form the loose reading finds
+  // already (loose_channel.h).
+  std::string blanked(value);
+  for (size_t at = blanked.find("\xc2\xa0"); at != std::string::npos; at = blanked.find("\xc2\xa0", at)) {
+    blanked.replace(at, 2, " ");
+  }
   for (const std::string* normal : {&nfc, &nfkc}) {
-    if (*normal == value || (normal == &nfkc && nfkc == nfc)) continue;
+    if (*normal == value || *normal == blanked || (normal == &nfkc && nfkc == nfc)) continue;
     if (addFormsOfOne(*normal, forms, standing) && standing != nullptr) standing->push_back(*normal);
   }
   return stands;
