@@ -20,8 +20,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +35,15 @@ namespace tarvix::secrets {
 
 // The registry adds to one while no search reads it, and to a copy of it
 // while one does (SecretRegistry::refresh): a search reads it without a lock.
+// The values added wait for their keys until a text long enough to hold a
+// piece of one is searched, which keys them under a lock of its own: the
+// pages of a listing whose texts are all short never pay for them.
 struct HeldForms::Ends {
+  Ends() = default;
+  // A copy keys the values that wait first, so that the one copied changes
+  // no more while it is read.
+  Ends(const Ends& other);
+
   // Holds values (views of the registry's, which keeps them while it lives)
   // by their keys; a shorter one than kCutBytes is no value cut short.
   void Add(std::span<const std::string_view> values);
@@ -114,6 +124,27 @@ struct HeldForms::Ends {
   // The pieces of a value's beginning and end the ellipsis at text[begin,
   // end) stands between.
   void aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near, SecretRuns& runs) const;
+
+  Ends& operator=(const Ends&) = default;
+  // Keys the values that wait, where some do; and those values.
+  void keyWaiting() const;
+  void key(std::span<const std::string_view> values);
+
+  // The values added and not keyed yet, and their count, which a search
+  // reads first (0 once they are keyed, never more again while searches
+  // read it): the lock is taken only while some wait.
+  std::vector<std::string_view> waiting_;
+  struct Waiting {
+    std::mutex keying;
+    std::atomic<size_t> count{0};
+    Waiting() = default;
+    Waiting(const Waiting& other) : count(other.count.load()) {}
+    Waiting& operator=(const Waiting& other) {
+      count = other.count.load();
+      return *this;
+    }
+  };
+  mutable Waiting lazily_;
 
   std::vector<std::string_view> values_;
   // Whether values_[i] reads alike in every quoting.
