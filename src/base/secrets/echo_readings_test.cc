@@ -135,6 +135,7 @@ TEST(SecretRegistry, HidesAValueWithCharactersAReaderDoesNotSeeInside) {
   // first part and other text.
   const std::string ordinary[] = {
       "a soft\xc2\xadhyphen, a zero\xe2\x80\x8bwidth space, <wbr> and \x1b[31mred\x1b[0m",
+      R"({"m":"tvx1.a0AfB_byC9xQk2L\\\u00admN0pQrStUvWxYz1234567890"})",
       "tvx1.a0AfB\xc2\xad_byC9xQk2L\xc2\xadmN0pQrStUv\xc2\xadWxYz123456789X",
       "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\u00ad \x1b[" + std::string(40, '1') + "m",
   };
