@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr, runs, lines, escapes, blanks, readings, pages, words;
+# search, stderr, runs, lines, escapes, blanks, readings, pages, words, ellipses;
 # default all; see there).
 # search runs over log-like text, stderr over text like the CLI's own stderr
 # with --debug and the transport's trace on (log records, trace lines of long
@@ -17,7 +17,9 @@
 # costs to hold; words holds 10,000 values of short words joined by each
 # shape of white space and by "-", and searches texts dense in no-break
 # spaces, YAML-fold-like lines and short words between line breaks with
-# those of single blanks held. bench/held_secrets_cli.sh measures the same through the CLI. Prints
+# those of single blanks held; ellipses searches labels of words each ending
+# in an ellipsis with long values held, and lines ending in "...".
+# bench/held_secrets_cli.sh measures the same through the CLI. Prints
 # the program's time and peak memory per case, then the instructions of each
 # case's measured work under callgrind (--toggle-collect), by name, and per
 # byte (or value, or flag).

@@ -13,8 +13,16 @@
 # same with --debug, where the request's log record, which holds every
 # value, is searched too.
 #
+# Named only (not by default): ellipses, one payload value of 4,096 bytes and
+# a label of 1, 4 and 16 MiB of words each ending in an ellipsis, then the
+# 1 MiB label with a bearer token of 1,000 bytes alone and with 10,000
+# values of 300-700 bytes beside the 4,096 one; hostile, 50,000 payload
+# values that share a 256-byte beginning and a 200-byte end, and a 1 MiB
+# label of lines that cut them short (the beginning and a few bytes more).
+#
 #   bench/held_secrets_request.sh [runs] [shape...]
-#     (default 3; base64 words eight-words blanks-and-tabs no-break-spaces lines dashes)
+#     (default 3; base64 words eight-words blanks-and-tabs no-break-spaces lines dashes;
+#      also ellipses hostile)
 #   TARVIX_BIN=/other/tarvix bench/held_secrets_request.sh   (another build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +68,35 @@ for shape, value in values.items():
         doc = {"metadata": {"parentId": "vcsec-e00bench", "name": "NAME"}, "spec": {"payload": payload}}
         with open(f"{work}/{shape}-{entries}.json", "w") as f:
             json.dump(doc, f)
+def write(name, payload, label):
+    doc = {"metadata": {"parentId": "vcsec-e00bench", "name": "NAME", "labels": {"blob": label}},
+           "spec": {"payload": [{"key": f"entry-{i:05d}", "stringValue": v} for i, v in enumerate(payload)]}}
+    with open(f"{work}/{name}.json", "w") as f:
+        json.dump(doc, f)
+def dotted(size):
+    out = []
+    n = 0
+    while n < size:
+        w = short() + rng.choice(["...", "...", "...", "\u2026"]) + " "
+        out.append(w)
+        n += len(w.encode())
+    return "".join(out)
+long_value = b64(4096)
+for mib in (1, 4, 16):
+    write(f"ellipses-{mib}m", [long_value], dotted(mib << 20))
+write("ellipses-token", ["ok"], dotted(1 << 20))
+write("ellipses-many", [long_value] + [b64(rng.randint(300, 700)) for _ in range(10000)], dotted(1 << 20))
+with open(f"{work}/token", "w") as f:
+    f.write("tv1." + b64(996))
+begin, end = b64(256), b64(200)
+hostile = [begin + b64(16) + end for _ in range(50000)]
+lines = []
+n = 0
+while n < 1 << 20:
+    line = rng.choice(hostile)[:256 + rng.randint(1, 12)] + "\n"
+    lines.append(line)
+    n += len(line)
+write("hostile", hostile, "".join(lines))
 PY
 
 # The median peak (MiB) and CPU seconds of the create of a document, and
@@ -84,8 +121,33 @@ measure() {
   echo "$peak $cpu $status"
 }
 
+# The figures of one document, its name first.
+line() {
+  local name=$1
+  shift
+  read -r peak cpu status < <(measure "$name" "$@")
+  awk -v n="$name" -v b="$(stat -c %s "$work/$name.json")" -v p="$peak" -v c="$cpu" -v s="$status" 'BEGIN {
+    printf "  %-16s (%5.1f MB)  %7.1f MiB peak  %6.2f s  exit %s\n", n, b / 1e6, p, c, s }'
+}
+plain=()
+for shape in "${shapes[@]}"; do
+  case $shape in
+    ellipses)
+      echo "== secret-version create --file of a label of words each ending in an ellipsis: peak and CPU seconds"
+      for name in ellipses-1m ellipses-4m ellipses-16m ellipses-many; do line "$name"; done
+      run_env+=(TARVIX_IAM_TOKEN="$(cat "$work/token")")
+      line ellipses-token
+      unset 'run_env[${#run_env[@]}-1]'
+      ;;
+    hostile)
+      echo "== secret-version create --file of 50,000 values alike and a label that cuts them short: peak and CPU seconds"
+      line hostile
+      ;;
+    *) plain+=("$shape") ;;
+  esac
+done
 for debug in "" --debug; do
-  for shape in "${shapes[@]}"; do
+  for shape in "${plain[@]+"${plain[@]}"}"; do
     echo "== secret-version create --file ${debug:+with $debug }of $shape values: peak and CPU seconds, median of $runs runs"
     for entries in 1000 10000 20000; do
       read -r peak cpu status < <(measure "$shape-$entries" $debug)

@@ -237,16 +237,42 @@ std::string bracedQuoteOf(std::string_view bytes, BracedStyle style) {
   return out;
 }
 
+// Whether what the stream reads of an escape (or a byte) is a quote or a
+// line break, which the stream leaves out and the loose reading may read as
+// nothing (a line separator too); after one, a blank that indents.
+bool joinsQuotes(const Decoded& d, bool afterBreak) {
+  const std::string_view read(reinterpret_cast<const char*>(d.bytes.data()), d.count);
+  if (read.empty() || read == "\"" || (read.size() == 1 && isLineBreak(byteAt(read, 0)))) return true;
+  if (afterBreak && read.size() == 1 && isBlank(byteAt(read, 0))) return true;
+  bool lineBreak = false;
+  return looseSpaceAt(read, 0, &lineBreak) == read.size() && lineBreak;
+}
+
 // A CSV field's quoting: its double quotes doubled, those away from its
 // edges (see the row): of a run of quotes at its first byte or its last,
-// none.
+// none. The run is the one the stream reads, which escapes of quotes and
+// line breaks go on with: a quote doubled before the backslash of an
+// escaped quote at the value's end would read as one more, the text's.
 std::string csvOf(std::string_view bytes) {
-  const size_t lead = std::min(bytes.find_first_not_of('"'), bytes.size());
-  const size_t trail = bytes.size() - std::min(bytes.find_last_not_of('"') + 1, bytes.size());
+  size_t lead = bytes.size();  // where the run at the first byte ends
+  size_t trail = 0;            // where the run at the last byte begins
+  bool afterBreak = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const Decoded d = decodeAt(bytes, i);
+    const size_t end = std::max(d.end, i + 1);
+    if (joinsQuotes(d, afterBreak)) {
+      if (d.count != 0) afterBreak = !(d.count == 1 && d.bytes[0] == '"');
+    } else {
+      lead = std::min(lead, i);
+      trail = end;
+      afterBreak = false;
+    }
+    i = end;
+  }
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     out += bytes[i];
-    if (bytes[i] == '"' && i >= lead && i + trail < bytes.size()) out += '"';
+    if (bytes[i] == '"' && i >= lead && i < trail) out += '"';
   }
   return out;
 }

@@ -383,7 +383,7 @@ Halves halvesOf(std::string_view value) {
 
 // How often ordinary text holds c, by its kind: blanks and small letters
 // most, then capitals, digits and the signs of a log's words, then the rest.
-int commonness(unsigned char c) {
+constexpr int commonnessOf(unsigned char c) {
   if (c == ' ' || (c >= 'a' && c <= 'z')) return 2;
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '=' || c == ':' ||
       c == '"' || c == '/' || c == '_' || c == '\n') {
@@ -391,6 +391,13 @@ int commonness(unsigned char c) {
   }
   return 0;
 }
+// The same by a table: every value held scores some fifty places.
+constexpr std::array<int8_t, 256> kCommonness = [] {
+  std::array<int8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<int8_t>(commonnessOf(static_cast<unsigned char>(c)));
+  return table;
+}();
+int commonness(unsigned char c) { return kCommonness[c]; }
 
 // Of the places [from, to] of value where a character begins, the first
 // that is not crowded of those whose pair of bytes ordinary text holds
@@ -570,14 +577,48 @@ constexpr QuotingTables quotingTables() {
 }
 constexpr QuotingTables kQuoting = quotingTables();
 
+// What JSON's quoting escapes in text: the ByteQuoting bits of its bytes.
+// Every value held is read so, 16 bytes at a time where the processor
+// compares them at once.
+unsigned kindsOf(std::string_view text) {
+  unsigned kinds = 0;
+  size_t at = 0;
+#if defined(__x86_64__)
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  __m128i controls = _mm_setzero_si128();
+  __m128i units = _mm_setzero_si128();
+  __m128i beyond = _mm_setzero_si128();
+  __m128i named = _mm_setzero_si128();
+  __m128i slash = _mm_setzero_si128();
+  __m128i angles = _mm_setzero_si128();
+  const auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1f)), x);
+    const __m128i lettered =
+        _mm_or_si128(_mm_or_si128(is(x, '\b'), is(x, '\f')), _mm_or_si128(_mm_or_si128(is(x, '\n'), is(x, '\r')), is(x, '\t')));
+    controls = _mm_or_si128(controls, control);
+    units = _mm_or_si128(units, _mm_andnot_si128(lettered, control));
+    beyond = _mm_or_si128(beyond, _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(0x7f)), x));
+    named = _mm_or_si128(named, _mm_or_si128(is(x, '"'), is(x, '\\')));
+    slash = _mm_or_si128(slash, is(x, '/'));
+    angles = _mm_or_si128(angles, _mm_or_si128(_mm_or_si128(is(x, '<'), is(x, '>')), is(x, '&')));
+  }
+  const auto any = [](__m128i x) { return _mm_movemask_epi8(x) != 0; };
+  kinds = (any(controls) || any(named) ? kNamed : 0) | (any(units) ? kUnit : 0) | (any(beyond) ? kBeyond : 0) |
+          (any(slash) ? kSlash : 0) | (any(angles) ? kAngle : 0);
+#endif
+  for (; at < text.size(); ++at) kinds |= kQuoting.kinds[byteAt(text, at)];
+  return kinds;
+}
+
 }  // namespace
 }  // namespace ends
 
 std::vector<unsigned> internal::quotingsOf(std::string_view text) {
   // What each style would escape in text: a style escapes something only
   // where text has it, and capitals tell only where a \u escape is made.
-  unsigned kinds = 0;
-  for (const char c : text) kinds |= ends::kQuoting.kinds[static_cast<unsigned char>(c)];
+  const unsigned kinds = ends::kindsOf(text);
   const bool named = (kinds & ends::kNamed) != 0;
   const bool beyond = (kinds & ends::kBeyond) != 0;
   const bool controls = (kinds & ends::kUnit) != 0;
@@ -648,8 +689,7 @@ void forEachCharacter(std::string_view text, F&& f) {
 
 std::string internal::quotedAs(std::string_view text, unsigned quoting) {
   if (quoting & kAsItStands) return std::string(text);
-  unsigned kinds = 0;
-  for (const char c : text) kinds |= ends::kQuoting.kinds[static_cast<unsigned char>(c)];
+  const unsigned kinds = ends::kindsOf(text);
   const unsigned escaped = ends::kNamed | ends::kUnit | ((quoting & kJSONAscii) ? ends::kBeyond : 0) |
                            ((quoting & kJSONSlash) ? ends::kSlash : 0) | ((quoting & kJSONAngles) ? ends::kAngle : 0);
   if ((kinds & escaped) == 0) return std::string(text);
@@ -755,19 +795,47 @@ void HeldForms::Ends::Keys::ForEach(std::string_view text, size_t at, Found&& fo
   }
 }
 
+HeldForms::Ends::Ends(const Ends& other) {
+  other.keyWaiting();
+  *this = other;
+}
+
 void HeldForms::Ends::Add(std::span<const std::string_view> values) {
+  // No search reads this one (see above): the count needs no lock.
+  for (const std::string_view value : values) {
+    if (value.size() < SecretRegistry::kCutBytes) continue;
+    values_.push_back(value);
+    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
+  }
+  lazily_.count.store(values_.size() - keyPlaces_.size(), std::memory_order_release);
+}
+
+void HeldForms::Ends::keyWaiting() const {
+  if (lazily_.count.load(std::memory_order_acquire) == 0) return;
+  const std::lock_guard lock(lazily_.keying);
+  if (lazily_.count.load(std::memory_order_relaxed) == 0) return;
+  // Every Ends is made as one that changes (the registry's, or a copy of
+  // it), and only here while searches read it, under the lock. A key that
+  // fails leaves the values waiting, to be keyed again.
+  auto& self = const_cast<Ends&>(*this);
+  self.key();
+  lazily_.count.store(0, std::memory_order_release);
+}
+
+void HeldForms::Ends::key() {
   using namespace ends;
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
     wide_ = internal::hasWide();
     for (const auto& pair : kEllipsisBegins) addPair(pairs_, pairTables_, kFewPairs, pair);
   }
-  for (const std::string_view value : values) {
-    if (value.size() < SecretRegistry::kCutBytes) continue;
-    const auto index = static_cast<uint32_t>(values_.size());
-    values_.push_back(value);
-    shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
+  // A value is keyed once its place is (keyPlaces_): one whose keys failed
+  // is keyed again, its keys held already holding nothing more.
+  for (size_t i = keyPlaces_.size(); i < values_.size(); ++i) {
+    const std::string_view value = values_[i];
+    const auto index = static_cast<uint32_t>(i);
     const std::vector<unsigned> quotings = quotingsOf(value);
+    plain_.resize(i);
     plain_.push_back(quotings.size() == 1);
     const Halves halves = halvesOf(value);
     const bool ends = value.size() <= SecretRegistry::kMaxFormBytes;
@@ -789,29 +857,48 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
         keyed ? keyPlaceIn(value, 0, startOf(value, halves.firstEnd - kKeyedBytes), halves.firstEnd, crowded) : 0;
     const size_t lastKey =
         keyed ? keyPlaceIn(value, lastFirstPlace, lastLastPlace, halves.lastBegin, crowded) : kStride;
-    keyPlaces_.push_back({static_cast<uint32_t>(firstKey), static_cast<uint32_t>(lastKey)});
     const size_t lastFrom = startOf(value, lastKey - (kStride - 1));
+    // The keys a quoting writes as another did are held already: most
+    // quotings escape nothing of the few bytes a key is made of.
+    std::vector<std::pair<std::string, size_t>> firsts;
+    std::vector<std::pair<std::string, size_t>> lasts;
+    std::vector<std::pair<uint64_t, uint64_t>> endKeys;
+    const auto isNew = [](auto& seen, auto&& key) {
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+      seen.push_back(std::move(key));
+      return true;
+    };
     for (const unsigned quoting : quotings) {
       if (keyed) {
-        const std::string first =
-            quotedAs(value.substr(firstKey, endOf(value, firstKey + kKeyedBytes) - firstKey), quoting);
-        const std::string last = quotedAs(value.substr(lastFrom, endOf(value, lastKey + kKeyBytes) - lastFrom), quoting);
+        std::string first = quotedAs(value.substr(firstKey, endOf(value, firstKey + kKeyedBytes) - firstKey), quoting);
+        std::string last = quotedAs(value.substr(lastFrom, endOf(value, lastKey + kKeyBytes) - lastFrom), quoting);
         const size_t lastAt = quotedLength(value.substr(lastFrom, lastKey - lastFrom), quoting);
-        for (size_t k = 0; k < kStride; ++k) {
+        const bool newFirst = isNew(firsts, std::pair(std::move(first), size_t{0}));
+        const bool newLast = isNew(lasts, std::pair(std::move(last), lastAt));
+        const std::string& firstKeyed = firsts.back().first;
+        const std::string& lastKeyed = lasts.back().first;
+        for (size_t k = 0; k < kStride && (newFirst || newLast); ++k) {
           const auto offset = static_cast<uint8_t>(k);
-          if (halves_.Hold(keyAt(first.data() + k), {0, index, kFirstHalf, offset})) holdPair(first.data() + k, k);
-          if (halves_.Hold(keyAt(last.data() + lastAt - k), {0, index, kLastHalf, offset})) {
-            holdPair(last.data() + lastAt - k, k);
+          if (newFirst && halves_.Hold(keyAt(firstKeyed.data() + k), {0, index, kFirstHalf, offset})) {
+            holdPair(firstKeyed.data() + k, k);
+          }
+          if (newLast && halves_.Hold(keyAt(lastKeyed.data() + lastAt - k), {0, index, kLastHalf, offset})) {
+            holdPair(lastKeyed.data() + lastAt - k, k);
           }
         }
       }
       if (ends) {
         const std::string begins = quotedAs(value.substr(0, endOf(value, kKeyBytes)), quoting);
-        ends_.Hold(keyAt(begins.data()), {0, index, kFirst, 0});
         const std::string finishes = quotedAs(value.substr(startOf(value, value.size() - kKeyBytes)), quoting);
-        ends_.Hold(keyAt(finishes.data() + finishes.size() - kKeyBytes), {0, index, kLast, 0});
+        const uint64_t beginsKey = keyAt(begins.data());
+        const uint64_t finishesKey = keyAt(finishes.data() + finishes.size() - kKeyBytes);
+        if (isNew(endKeys, std::pair(beginsKey, finishesKey))) {
+          ends_.Hold(beginsKey, {0, index, kFirst, 0});
+          ends_.Hold(finishesKey, {0, index, kLast, 0});
+        }
       }
     }
+    keyPlaces_.push_back({static_cast<uint32_t>(firstKey), static_cast<uint32_t>(lastKey)});
   }
 }
 
@@ -890,7 +977,62 @@ void HeldForms::Ends::tail(std::string_view text, size_t start, size_t end, std:
 }
 
 
-void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t end, SecretRuns& runs) const {
+// The places of [from, to) of a text where a key of a value's first bytes
+// (kFirst) or of its last (kLast) stands, its bytes compared, for the one
+// text Find reads: the reach around each ellipsis is read where no ellipsis
+// before read it, so that a text dense in ellipses reads each place once,
+// and a key of the same hash costs it once, not once for each ellipsis
+// within the reach of the longest value.
+struct HeldForms::Ends::EndsNear {
+  struct Places {
+    size_t from = 0;
+    size_t to = 0;
+    std::vector<size_t> at;
+  };
+  Places firsts;
+  Places lasts;
+
+  // The places of kind in [from, to), in order, read where they were not.
+  template <typename Keyed>
+  std::span<const size_t> In(Places& p, size_t from, size_t to, Keyed&& keyed) {
+    if (from >= to) return {};
+    if (p.from == p.to || to < p.from || from > p.to) {
+      p.at.clear();
+      p.from = p.to = from;
+    }
+    if (from < p.from) {
+      std::vector<size_t> before;
+      for (size_t at = from; at < p.from; ++at) {
+        if (keyed(at)) before.push_back(at);
+      }
+      before.insert(before.end(), p.at.begin(), p.at.end());
+      p.at = std::move(before);
+      p.from = from;
+    }
+    for (; p.to < to; ++p.to) {
+      if (keyed(p.to)) p.at.push_back(p.to);
+    }
+    const auto first = std::lower_bound(p.at.begin(), p.at.end(), from);
+    const auto last = std::lower_bound(first, p.at.end(), to);
+    return {first, last};
+  }
+};
+
+bool HeldForms::Ends::endKeyAt(std::string_view text, size_t at, const Slot& slot) const {
+  using namespace ends;
+  const std::string_view value = values_[slot.value];
+  const std::string_view end =
+      slot.kind == kFirst ? value.substr(0, endOf(value, kKeyBytes)) : value.substr(startOf(value, value.size() - kKeyBytes));
+  for (const unsigned quoting : quotingsOf(value)) {
+    const std::string quoted = quotedAs(end, quoting);
+    const std::string_view key = std::string_view(quoted).substr(slot.kind == kFirst ? 0 : quoted.size() - kKeyBytes, kKeyBytes);
+    if (text.substr(at, kKeyBytes) == key) return true;
+  }
+  return false;
+}
+
+void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near,
+                                     SecretRuns& runs) const {
   using namespace ends;
   size_t before = begin;
   while (before > 0 && begin - before < kMostBeside && isBlank(byteAt(text, before - 1))) --before;
@@ -907,7 +1049,18 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   };
   std::vector<Place> places;
   std::string bytes;
-  for (size_t at = before >= kKeyBytes ? before - kKeyBytes + 1 : 0; at-- > (before > reach ? before - reach : 0);) {
+  const auto keyedAs = [&](Kind kind) {
+    return [&, kind](size_t at) {
+      bool keyed = false;
+      ends_.ForEach(text, at, [&](const Slot& slot) { keyed = keyed || (slot.kind == kind && endKeyAt(text, at, slot)); });
+      return keyed;
+    };
+  };
+  const std::span<const size_t> firsts =
+      near.In(near.firsts, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
+              keyedAs(kFirst));
+  for (auto it = firsts.rbegin(); it != firsts.rend(); ++it) {
+    const size_t at = *it;
     ends_.ForEach(text, at, [&](const Slot& slot) {
       if (slot.kind != kFirst) return;
       const std::string_view value = values_[slot.value];
@@ -921,7 +1074,8 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
       }
     });
   }
-  for (size_t at = after; at + kKeyBytes <= text.size() && at < after + reach; ++at) {
+  const size_t lastsEnd = text.size() >= kKeyBytes ? std::min(text.size() - kKeyBytes + 1, after + reach) : 0;
+  for (const size_t at : near.In(near.lasts, after, lastsEnd, keyedAs(kLast))) {
     ends_.ForEach(text, at, [&](const Slot& slot) {
       if (slot.kind != kLast) return;
       const std::string_view value = values_[slot.value];
@@ -940,6 +1094,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
 void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns& runs) const {
   using namespace ends;
   if (text.size() < shortest_) return;
+  keyWaiting();
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t places = text.size() - kKeyBytes + 1;
   // The pieces whose halves' keys stand at a place: every key, or those at
@@ -968,11 +1123,12 @@ void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns
       }
     });
   };
+  EndsNear near;
   // An ellipsis, where it begins: three dots or more (the first of them),
   // "…" (the first of a run), JSON's "\u2026".
   const auto ellipsis = [&](size_t at) {
     if (at > 0 && (bytes[at] == '.' || bytes[at] == 0xe2) && ellipsisBefore(text, at) != 0) return;
-    if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, runs);
+    if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, near, runs);
   };
 #if defined(__x86_64__)
   if (pairs_.size() <= kFewPairs && wide_) {

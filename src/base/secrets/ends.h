@@ -20,8 +20,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +35,15 @@ namespace tarvix::secrets {
 
 // The registry adds to one while no search reads it, and to a copy of it
 // while one does (SecretRegistry::refresh): a search reads it without a lock.
+// The values added wait for their keys until a text long enough to hold a
+// piece of one is searched, which keys them under a lock of its own: the
+// pages of a listing whose texts are all short never pay for them.
 struct HeldForms::Ends {
+  Ends() = default;
+  // A copy keys the values that wait first, so that the one copied changes
+  // no more while it is read.
+  Ends(const Ends& other);
+
   // Holds values (views of the registry's, which keeps them while it lives)
   // by their keys; a shorter one than kCutBytes is no value cut short.
   void Add(std::span<const std::string_view> values);
@@ -107,9 +117,36 @@ struct HeldForms::Ends {
   // begins at start or after.
   void head(std::string_view text, size_t at, size_t limit, std::string_view value, SecretRuns& runs) const;
   void tail(std::string_view text, size_t start, size_t end, std::string_view value, SecretRuns& runs) const;
+  // The places of a text where a value's first (or last) bytes stand, read
+  // once however many ellipses look there.
+  struct EndsNear;
+  // Whether text[at, at + 8) is the key of slot (of ends_) as one of its
+  // value's quotings writes it, not another key of the same hash.
+  bool endKeyAt(std::string_view text, size_t at, const Slot& slot) const;
   // The pieces of a value's beginning and end the ellipsis at text[begin,
   // end) stands between.
-  void aroundEllipsis(std::string_view text, size_t begin, size_t end, SecretRuns& runs) const;
+  void aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near, SecretRuns& runs) const;
+
+  Ends& operator=(const Ends&) = default;
+  // Keys the values that wait, where some do; and those values (of
+  // values_, those after the ones keyPlaces_ has).
+  void keyWaiting() const;
+  void key();
+
+  // How many values wait for their keys, which a search reads first (0
+  // once they are keyed, never more again while searches read it): the lock
+  // is taken only while some wait.
+  struct Waiting {
+    std::mutex keying;
+    std::atomic<size_t> count{0};
+    Waiting() = default;
+    Waiting(const Waiting& other) : count(other.count.load()) {}
+    Waiting& operator=(const Waiting& other) {
+      count = other.count.load();
+      return *this;
+    }
+  };
+  mutable Waiting lazily_;
 
   std::vector<std::string_view> values_;
   // Whether values_[i] reads alike in every quoting.

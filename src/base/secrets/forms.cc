@@ -15,6 +15,7 @@
 #include "base/secrets/beside.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/loose_channel.h"
+#include "base/text/normal_forms.h"
 
 namespace tarvix::secrets::internal {
 
@@ -561,7 +562,9 @@ bool escapeEndsBefore(std::string_view text, size_t at, std::string_view letters
   return false;
 }
 
-bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing) {
+namespace {
+
+bool addFormsOfOne(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing) {
   FormsOf of(value, forms);
   of.AddCuts();
   of.AddEncoded();
@@ -570,6 +573,32 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   of.AddLoose();
   // A value that reads as too few bytes itself is not held in any form.
   return of.AsItStands();
+}
+
+}  // namespace
+
+bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing) {
+  const bool stands = addFormsOfOne(value, forms, standing);
+  // A writer that normalizes text echoes the value composed (NFC: one sent
+  // decomposed) or folded (NFKC: "ﬁ" as "fi", full-width letters as ASCII
+  // ones): where those differ from it, they are held in every form too.
+  // NFKC's blank for a no-break space is a form the loose reading finds
+  // already (loose_channel.h): a value of ASCII and those has no other.
+  std::string blanked;
+  blanked.reserve(value.size());
+  for (size_t at = 0; at < value.size(); ++at) {
+    const bool nbsp = value[at] == '\xc2' && at + 1 < value.size() && value[at + 1] == '\xa0';
+    blanked += nbsp ? ' ' : value[at];
+    at += nbsp ? 1 : 0;
+  }
+  if (std::all_of(blanked.begin(), blanked.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return stands;
+  const std::string nfc = text::Normalized(value, false);
+  const std::string nfkc = text::Normalized(value, true);
+  for (const std::string* normal : {&nfc, &nfkc}) {
+    if (*normal == value || *normal == blanked || (normal == &nfkc && nfkc == nfc)) continue;
+    if (addFormsOfOne(*normal, forms, standing) && standing != nullptr) standing->push_back(*normal);
+  }
+  return stands;
 }
 
 }  // namespace tarvix::secrets::internal

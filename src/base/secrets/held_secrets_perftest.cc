@@ -48,6 +48,12 @@
 //            the bearer token): what holding page k costs, and pages 1 ... k
 //            a page, for k = 1, 10, 100, 200; then one search of 1 MiB of
 //            the stderr text after page k
+//   ellipses a request's log record whose one label is 1, 4 and 16 MiB of
+//            words each ending in an ellipsis, with one value of 4,096
+//            bytes held, then a bearer token of 1,000 bytes alone, then
+//            10,000 values of 300-700 bytes beside the 4,096 one (1 MiB);
+//            and the stderr text's lines, each ending in "...", hidden line
+//            by line with the bearer token held
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -225,13 +231,19 @@ void flags() {
   }
 }
 
-// Prints what one search of text costs with values held, after label.
-void printSearchCost(const std::vector<std::string>& values, const std::string& text, const std::string& label = "") {
+// Prints what one search of text costs with values held (as a batch where
+// many), after label.
+void printSearchCost(const std::vector<std::string>& values, const std::string& text, const std::string& label = "",
+                     bool many = false) {
   SecretRegistry* registry = nullptr;
   const Cost c = measure(
       [&] {
         registry = new SecretRegistry;
-        registry->AddAll(values);
+        if (many) {
+          registry->AddMany(values);
+        } else {
+          registry->AddAll(values);
+        }
         (void)registry->Hide("warm");
       },
       [&] { (void)registry->Find(text); });
@@ -782,11 +794,38 @@ void pages() {
   }
 }
 
+void ellipses() {
+  std::printf("ellipses: texts dense in ellipses, searched with long values held\n");
+  std::mt19937 random(13);
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string payload = randomText(random, 4096, kBase64);
+  const std::string token = "tv1." + randomText(random, 996, kBase64);
+  std::vector<std::string> many = {payload};
+  for (int i = 0; i < 10000; ++i) {
+    many.push_back(randomText(random, 300 + std::uniform_int_distribution<size_t>(0, 400)(random), kBase64));
+  }
+  const auto label = [&](size_t size) {
+    std::string words;
+    while (words.size() < size) {
+      words += randomText(random, std::uniform_int_distribution<size_t>(2, 9)(random), "abcdefghijklmnopqrstuvwxyz");
+      words += std::uniform_int_distribution<int>(0, 3)(random) == 0 ? "\u2026 " : "... ";
+    }
+    return labelRecord(words);
+  };
+  for (const size_t mib : {1, 4, 16}) printSearchCost({payload}, label(mib << 20), std::to_string(mib) + " MiB label, 4096 bytes: ", true);
+  const std::string one = label(1 << 20);
+  printSearchCost({token}, one, "1 MiB label, 1000 bytes: ", true);
+  printSearchCost(many, one, "1 MiB label: ", true);
+  std::string dotted = cliStderr(4 << 20);
+  for (size_t at = dotted.find('\n'); at != std::string::npos; at = dotted.find('\n', at + 4)) dotted.insert(at, "...");
+  printLinesCost({token}, dotted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> all = {"request", "flags",  "search",   "stderr", "runs", "lines",
-                                        "escapes", "blanks", "readings", "pages",  "words"};
+                                        "escapes", "blanks", "readings", "pages",  "words", "ellipses"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -802,8 +841,9 @@ int main(int argc, char** argv) {
     else if (name == "readings") readings();
     else if (name == "pages") pages();
     else if (name == "words") words();
+    else if (name == "ellipses") ellipses();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes blanks readings pages words)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes blanks readings pages words ellipses)\n", name.c_str());
       return 2;
     }
   }

@@ -10,7 +10,9 @@
 #endif
 
 #include "base/secrets/escapes.h"
+#include "base/secrets/readings.h"
 #include "base/secrets/search_wide.h"
+#include "base/secrets/unseen.h"
 
 namespace tarvix::secrets::internal {
 
@@ -25,22 +27,32 @@ constexpr bool introducesInside(unsigned char b) { return b == '\\' || b == '%' 
 
 // Where the scan stops: at a backslash, a percent sign or an ampersand
 // (each may begin an escape that stands for one of those), and where a
-// list of bytes may begin: at the "[" of a list of numbers, the "x" of
-// "0x" after a "0" and before the byte that parts it from the next (of a
-// pointer, no such byte), a ":" of three between hex pairs ("63:6f:72:",
-// where fewer are a time of day or a port). A list of bytes holds as many
-// as a value at least: none begins among the last bytes of a text.
+// list of bytes may begin, and where a character a reader does not see may
+// stand as it stands (unseen.h: ESC, "<", the first bytes of U+00AD, U+200B
+// to U+2060 and U+FEFF): at the "[" of a list of numbers, the "x" (or
+// "X") of "0x" after a "0" and before the byte that parts it from the next
+// (of a pointer, no such byte), a ":" or "-" of three between hex pairs
+// ("63:6f:72:", "63-6F-72-", where fewer are a time of day, a port or a
+// date). A list of bytes holds as many as a value at least: none begins
+// among the last bytes of a text.
 bool scalarStopAt(std::string_view text, size_t i) {
   switch (text[i]) {
     case '\\':
     case '%':
     case '&':
     case '[':
+    case '\x1b':
+    case '<':
+    case '\xc2':
+    case '\xe2':
+    case '\xef':
       return true;
     case 'x':
+    case 'X':
       return i > 0 && text[i - 1] == '0' && i + 3 < text.size() && (text[i + 3] == ',' || text[i + 3] == ' ');
     case ':':
-      return i + 6 < text.size() && text[i + 3] == ':' && text[i + 6] == ':';
+    case '-':
+      return i + 6 < text.size() && text[i + 3] == text[i] && text[i + 6] == text[i];
     default:
       return false;
   }
@@ -56,18 +68,30 @@ void scalarForEachStop(std::string_view text, size_t from, F& stop) {
 #if defined(__x86_64__) && defined(__SSE2__)
 // The same 32 bytes at a time. A byte's class is the bits the tables of
 // its low and its high half share: kEscapeClass for a backslash, a percent
-// sign, an ampersand or a "[", kPrefixClass for an "x", kColonClass for a
-// ":". An "x" stops where the byte before it is a "0" and the third after
-// it a comma or a blank, a ":" where the third and sixth after it are ones
-// too.
+// sign, an ampersand or a "[", kPrefixClass for an "x" or "X", kColonClass
+// for a ":". An "x" stops where the byte before it is a "0" and the third
+// after it a comma or a blank, a ":" or "-" where the third and sixth after
+// it are ones too.
 constexpr unsigned char kEscapeClass = 0x03;
 constexpr unsigned char kPrefixClass = 0x04;
 constexpr unsigned char kColonClass = 0x08;
-alignas(16) constexpr std::array<unsigned char, 16> kStopHighs = {0, 0, 0x01, kColonClass, 0, 0x02, 0, kPrefixClass};
-alignas(16) constexpr std::array<unsigned char, 16> kStopLows = {0, 0, 0, 0, 0, 0x01, 0x01, 0, kPrefixClass, 0, kColonClass, 0x02, 0x02};
+// ESC, "<", and 0xc2, 0xe2, 0xef (and 0xcf beside them), each stopped at
+// as an escape is.
+constexpr unsigned char kUnseenClass = 0x10 | 0x20 | 0x40;
+alignas(16) constexpr std::array<unsigned char, 16> kStopHighs = {
+    0, 0x10, 0x01, kColonClass | 0x20, 0, 0x02 | kPrefixClass, 0, kPrefixClass, 0, 0, 0, 0, 0x40, 0, 0x40, 0};
+alignas(16) constexpr std::array<unsigned char, 16> kStopLows = {
+    0, 0, 0x40, 0, 0, 0x01, 0x01, 0, kPrefixClass, 0, kColonClass, 0x02 | 0x10, 0x02 | 0x20, 0, 0, 0x40};
 static_assert(std::all_of(kEscapeIntroducers.begin(), kEscapeIntroducers.end(), [](unsigned char c) {
   return introducesInside(c) == ((kStopHighs[c >> 4] & kStopLows[c & 15] & kEscapeClass) != 0);
 }));
+static_assert([] {
+  for (int c = 0; c < 256; ++c) {
+    const bool unseen = c == 0x1b || c == '<' || c == 0xc2 || c == 0xe2 || c == 0xef || c == 0xcf;
+    if (((kStopHighs[c >> 4] & kStopLows[c & 15] & kUnseenClass) != 0) != unseen) return false;
+  }
+  return true;
+}());
 
 // The bytes a block looks at beyond its own, and the shortest text read
 // 32 bytes at a time.
@@ -82,6 +106,7 @@ struct WideStops {
   __m256i zero;
   __m256i zeroDigit;
   __m256i colon;
+  __m256i dash;
   __m256i comma;
   __m256i blank;
   __m256i prefix;
@@ -92,8 +117,8 @@ struct WideStops {
 [[gnu::target("avx2"), gnu::always_inline]] inline WideStops wideStops() {
   return {wideTableOf(kStopLows),          wideTableOf(kStopHighs),       _mm256_set1_epi8(0x0f),
           _mm256_setzero_si256(),          _mm256_set1_epi8('0'),         _mm256_set1_epi8(':'),
-          _mm256_set1_epi8(','),           _mm256_set1_epi8(' '),         _mm256_set1_epi8(kPrefixClass),
-          _mm256_set1_epi8(kColonClass),   _mm256_set1_epi8(kEscapeClass)};
+          _mm256_set1_epi8('-'),           _mm256_set1_epi8(','),           _mm256_set1_epi8(' '),         _mm256_set1_epi8(kPrefixClass),
+          _mm256_set1_epi8(kColonClass),   _mm256_set1_epi8(kEscapeClass | kUnseenClass)};
 }
 
 // The stops among the 32 bytes from `at`, one bit each, the first lowest;
@@ -114,6 +139,10 @@ template <bool kLast = false>
     const __m256i colons = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpeq_epi8(third, w.colon), _mm256_cmpeq_epi8(sixth, w.colon)), w.colons);
     allowed = _mm256_or_si256(allowed, _mm256_or_si256(prefix, colons));
+    const __m256i dashes = _mm256_and_si256(_mm256_cmpeq_epi8(x, w.dash),
+                                            _mm256_and_si256(_mm256_cmpeq_epi8(third, w.dash), _mm256_cmpeq_epi8(sixth, w.dash)));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero))) |
+           static_cast<uint32_t>(_mm256_movemask_epi8(dashes));
   }
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero)));
 }
@@ -200,10 +229,12 @@ unsigned char pairAt(std::string_view text, size_t at) {
 // they are enough, again to keep them (add(byte, begin, end)).
 
 // Hex pairs parted by ":" ("63:6f:72", as key dumps print bytes, which may
-// go on on the next line after a ":"), the ":" at text[colon]: where the
-// list ends, and its bytes into list.
+// go on on the next line after a ":") or by "-" ("63-6F-72", as .NET prints
+// them), the ":" or "-" at text[colon]: where the list ends, and its bytes
+// into list.
 template <typename Add>
 size_t colonListAt(std::string_view text, size_t colon, Add add) {
+  const char parts = text[colon];
   const auto pairBefore = [&](size_t at) { return at >= 2 && hexPairAt(text, at - 2) && (at < 3 || !isAlnumAt(text, at - 3)); };
   if (!pairBefore(colon)) return colon + 1;
   // The scan stops where three ":" stand in a row: the list may begin a
@@ -212,44 +243,54 @@ size_t colonListAt(std::string_view text, size_t colon, Add add) {
   for (size_t before = at; before > 0;) {
     size_t k = before - 1;
     while (k > 0 && isLayout(byteAt(text, k))) --k;
-    if (text[k] != ':' || !pairBefore(k)) break;
+    if (text[k] != parts || !pairBefore(k)) break;
     before = at = k - 2;
   }
   for (;;) {
     add(pairAt(text, at), at, at + 2);
     const size_t next = at + 2;
-    if (next >= text.size() || text[next] != ':') return next;
+    if (next >= text.size() || text[next] != parts) return next;
     const size_t pair = pastLayout(text, next + 1);
     if (!hexPairAt(text, pair)) return next;
     at = pair;
   }
 }
 
+// Whether a number of a list of bytes begins at text[i]: a digit, or the
+// "-" of one of Java's signed bytes.
+bool numberAt(std::string_view text, size_t i) { return isDigit(text, i) || (i < text.size() && text[i] == '-' && isDigit(text, i + 1)); }
+
 // Decimal numbers of bytes in brackets, parted by blanks ("[99 111 114]",
 // Go's %v of a []byte) or commas ("[99, 111, 114]", Python's list of a
-// bytes), the "[" at text[open]: where the list ends, and its bytes.
+// bytes; "[99, -61, -88]", Java's of its signed bytes, -128 to -1 for 128
+// to 255), the "[" at text[open]: where the list ends, and its bytes.
 template <typename Add>
 size_t decimalListAt(std::string_view text, size_t open, Add add) {
   size_t at = pastLayout(text, open + 1);
   for (;;) {
     const size_t begin = at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    const size_t digits = at;
     unsigned value = 0;
-    while (isDigit(text, at) && at - begin < 3) value = value * 10 + static_cast<unsigned>(text[at++] - '0');
-    if (at == begin || value > 255 || isAlnumAt(text, at)) return begin;
-    add(static_cast<unsigned char>(value), begin, at);
+    while (isDigit(text, at) && at - digits < 3) value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+    if (at == digits || value > (negative ? 128U : 255U) || (negative && value == 0) || isAlnumAt(text, at)) return begin;
+    add(static_cast<unsigned char>(negative ? 256 - value : value), begin, at);
     size_t next = pastLayout(text, at);
     if (next < text.size() && text[next] == ',') next = pastLayout(text, next + 1);
-    if (next == at || !isDigit(text, next)) return at;
+    if (next == at || !numberAt(text, next)) return at;
     at = next;
   }
 }
 
-// Bytes written "0x" and a hex pair, parted by blanks, line breaks or
-// commas ("0x63, 0x6f", a C array's), the "x" of the first at text[x].
+// Bytes written "0x" (or "0X") and a hex pair, parted by blanks, line
+// breaks or commas ("0x63, 0x6f", a C array's), the "x" of the first at
+// text[x].
 template <typename Add>
 size_t hexPrefixedListAt(std::string_view text, size_t x, Add add) {
   const auto byteAt0x = [&](size_t at) {
-    return at >= 1 && text[at - 1] == '0' && (at < 2 || !isAlnumAt(text, at - 2)) && hexPairAt(text, at + 1);
+    return at >= 1 && at < text.size() && (text[at] == 'x' || text[at] == 'X') && text[at - 1] == '0' &&
+           (at < 2 || !isAlnumAt(text, at - 2)) && hexPairAt(text, at + 1);
   };
   if (!byteAt0x(x)) return x + 1;
   // The scan stops at the first of a block: the list may begin before.
@@ -316,15 +357,16 @@ bool listThrough(std::string_view text, size_t i, unsigned char parts) {
   const auto digitAt = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
   const size_t after = decodeAt(text, i).end;
   if (parts == '[') {
-    if (!digitAt(after)) return false;
+    if (!digitAt(after) && !(after < text.size() && text[after] == '-' && digitAt(after + 1))) return false;
   } else if (parts == ':') {
     if (i < 2 || !isHex(text, i - 2) || !isHex(text, i - 1) || !isHex(text, after) || !isHex(text, after + 1)) return false;
   } else {
     size_t digits = 0;
     while (digits < 3 && digits < i && digitAt(i - 1 - digits)) ++digits;
-    const bool prefixed = i >= 4 && text[i - 4] == '0' && text[i - 3] == 'x' && hexValue(byteAt(text, i - 2)) >= 0 &&
-                          hexValue(byteAt(text, i - 1)) >= 0;
-    if (!prefixed && !(digits > 0 && i > digits && text[i - 1 - digits] == '[')) return false;
+    const bool prefixed = i >= 4 && text[i - 4] == '0' && (text[i - 3] == 'x' || text[i - 3] == 'X') &&
+                          hexValue(byteAt(text, i - 2)) >= 0 && hexValue(byteAt(text, i - 1)) >= 0;
+    const size_t sign = digits > 0 && i > digits && text[i - 1 - digits] == '-' ? 1 : 0;
+    if (!prefixed && !(digits > 0 && i > digits + sign && text[i - 1 - digits - sign] == '[')) return false;
   }
   // The list's first bytes, each at most "0xHH" and ", " each an escape.
   constexpr size_t kAround = 48;
@@ -338,7 +380,7 @@ bool listThrough(std::string_view text, size_t i, unsigned char parts) {
     const std::string_view read = inner.bytes;
     if (!scalarStopAt(read, k) || read[k] == '\\' || read[k] == '%' || read[k] == '&') continue;
     count = 0;
-    if (read[k] == ':') {
+    if (read[k] == ':' || read[k] == '-') {
       colonListAt(read, k, add);
     } else if (read[k] == '[') {
       decimalListAt(read, k, add);
@@ -348,6 +390,24 @@ bool listThrough(std::string_view text, size_t i, unsigned char parts) {
     if (count >= kFewestListed) return true;
   }
   return false;
+}
+
+// Whether the bytes the escape d of text stands for, with those the text
+// read one level holds after it, begin a reading the stream has no escape
+// for (readings.h): "\\ " of a JSON text, "%3DC3" of a URL.
+bool beginsOtherReadingAt(std::string_view text, const Decoded& d) {
+  std::array<char, kInnerLook + 8> inner{};
+  size_t count = 0;
+  inner[count++] = static_cast<char>(d.bytes[0]);
+  for (size_t at = d.end; count < kInnerLook && at < text.size();) {
+    const Decoded next = decodeAt(text, at);
+    for (size_t k = 0; k < next.count; ++k) inner[count++] = static_cast<char>(next.bytes[k]);
+    at = next.end;
+    // A backslash begins a shell's escape by the byte after it alone, a
+    // quote its quote inside single quotes by the four after it.
+    if ((inner[0] == '\\' && count >= 2) || (inner[0] == '\'' && count >= 5)) break;
+  }
+  return beginsOtherReading(std::string_view(inner.data(), count));
 }
 
 bool beginsInnerEscape(std::string_view text, size_t i) {
@@ -367,13 +427,14 @@ bool beginsInnerEscape(std::string_view text, size_t i) {
   if (text[i] == '\\') {
     if (std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) return false;
     if (next == '\\' && second + 1 < text.size() && !beginsEscape(byteAt(text, second + 1)) &&
-        !mayGoOnInside('\\', byteAt(text, second + 1))) {
+        !mayGoOnInside('\\', byteAt(text, second + 1)) && !shellEscapes(byteAt(text, second + 1))) {
       return false;
     }
   }
   if (text[i] == '%' && next != '2' && next != '5' && next != '3') return false;
   const Decoded d = decodeAt(text, i);
   if (!d.escaped) return false;
+  if (d.count == 1 && (d.bytes[0] == '\\' || d.bytes[0] == '=' || d.bytes[0] == '\'') && beginsOtherReadingAt(text, d)) return true;
   if (d.count == 1 && partsList(d.bytes[0])) return listThrough(text, i, d.bytes[0]);
   // A quote doubled inside another reading (CSV's, percent-encoded).
   if (d.count == 1 && d.bytes[0] == '"' && d.end < text.size()) {
@@ -476,7 +537,14 @@ bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t 
     ++count;
   };
   const char c = text[at];
-  end = c == ':' ? colonListAt(text, at, add) : c == '[' ? decimalListAt(text, at, add) : hexPrefixedListAt(text, at, add);
+  // The first scan asks at a "*" and a "=" too (see kColonClass).
+  if (c == '*' || c == '=') {
+    end = at + 1;
+    return false;
+  }
+  end = c == ':' || c == '-' ? colonListAt(text, at, add)
+        : c == '['            ? decimalListAt(text, at, add)
+                              : hexPrefixedListAt(text, at, add);
   end = std::max(end, at + 1);
   return begins && count >= kFewestListed;
 }
@@ -488,8 +556,11 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
   // After an escape that begins another, those within half the reach are
   // in its stretch without being read: the stretch reaches so much further.
   size_t unread = 0;
+  size_t unseen = std::string_view::npos;
   const auto stop = [&](size_t i) {
     const unsigned char c = byteAt(text, i);
+    if (unseen == std::string_view::npos && unseenAt(text, i) != 0) unseen = i;
+    if (c == 0x1b || c == '<' || c >= 0x80) return i + 1;
     if (beginsEscape(c)) {
       if (i < unread || !beginsInnerEscape(text, i)) return i + 1;
       if (reach == 0) reach = reachOf();
@@ -503,11 +574,14 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
       return i + 1;
     }
     // Mostly what follows a "[" tells it holds no list of bytes.
-    if (c == '[' && !(isDigit(text, i + 1) && text.substr(i + 2, 3).find_first_of(", \\") != std::string_view::npos)) {
-      return i + 1;
+    if (c == '[') {
+      const size_t digit = i + 1 + (i + 1 < text.size() && text[i + 1] == '-' ? 1 : 0);
+      if (!(isDigit(text, digit) && text.substr(digit + 1, 3).find_first_of(", \\") != std::string_view::npos)) return i + 1;
     }
     const auto readList = [&](auto add) {
-      return c == ':' ? colonListAt(text, i, add) : c == '[' ? decimalListAt(text, i, add) : hexPrefixedListAt(text, i, add);
+      return c == ':' || c == '-' ? colonListAt(text, i, add)
+             : c == '['            ? decimalListAt(text, i, add)
+                                   : hexPrefixedListAt(text, i, add);
     };
     size_t count = 0;
     const size_t end = readList([&](unsigned char, size_t, size_t) { ++count; });
@@ -518,6 +592,9 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
     return std::max(end, i + 1);
   };
   forEachStop(text, from, stop);
+  // The text without the characters a reader does not see, read as any
+  // text inside.
+  if (unseen != std::string_view::npos) out.push_back(withoutUnseen(text, unseen));
   for (const Stretch& stretch : stretches) {
     const size_t begin = stretchBegin(text, stretch.begin);
     InnerText inner = readOneLevel(text, begin, stretch.end);

@@ -1,8 +1,11 @@
-// Each rule of the gate (a value whole, cut short, a short word the user
-// sent, a value too long for the forms) inside each reading of a text: its
-// escapes, and the base64 and hex it holds, read as texts of their own.
+// The readings the stream has no escape for: a shell's backslashes and
+// quotes, quoted-printable and Q-words, CSV's quotes doubled at every level,
+// each alone and inside the stream's own escapes.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,199 +15,223 @@
 namespace tarvix::secrets {
 namespace {
 
-std::string readingBase64(std::string_view bytes, bool urlSafe = false, bool padded = true) {
-  const char* const alphabet = urlSafe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
-                                       : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t at = 0; at < bytes.size(); at += 3) {
-    uint32_t group = 0;
-    const size_t n = std::min<size_t>(3, bytes.size() - at);
-    for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[at + k]) : 0);
-    for (size_t k = 0; k < 4; ++k) {
-      if (k <= n) {
-        out += alphabet[(group >> (18 - 6 * k)) & 63];
-      } else if (padded) {
-        out += '=';
-      }
-    }
-  }
-  return out;
+std::string hexByte(unsigned char c) {
+  char buffer[4];
+  std::snprintf(buffer, sizeof buffer, "%02X", c);
+  return buffer;
 }
 
-std::string readingHex(std::string_view bytes) {
+// A JSON writer's quoting, its text beyond ASCII as it stands.
+std::string json(std::string_view text) {
   std::string out;
-  for (const char c : bytes) {
-    out += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
-    out += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
-  }
-  return out;
-}
-
-struct ReadingCase {
-  const char* name;
-  std::string value;
-  std::string text;
-  std::string want;
-};
-
-void expectEachHidden(const std::vector<ReadingCase>& cases, bool sent = false) {
-  for (const ReadingCase& c : cases) {
-    SecretRegistry registry;
-    if (sent) {
-      registry.AddSent(c.value);
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\u00" + hexByte(static_cast<unsigned char>(c));
     } else {
-      registry.Add(c.value);
+      out += c;
     }
-    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
   }
+  return out;
 }
 
-// What base64 and hex decode is a text the search reads as it reads any:
-// its escapes, and the base64 inside it. What is hidden are the characters
-// that depend on the value's bytes alone.
-TEST(Readings, FindsAValueInsideTheTextsBase64AndHexDecode) {
-  const std::string docker =
-      "eyJhdXRocyI6IHsiY3IuZXhhbXBsZS50ZXN0IjogeyJ1c2VybmFtZSI6ICJ1IiwgInBhc3N3b3JkIjogInNheSBcImhlbGxvXCIgaXQncyBt"
-      "ZSBvayJ9fX0=";
-  const std::string go = readingBase64(R"({"sub":"u","pwd":"R\u0026D-secret-2024"})", true, false);
-  const std::string json = R"({"user":"u","password":"say \"hello\" it's me ok"})";
-  expectEachHidden({
-      {"an image-pull secret's data", "say \"hello\" it's me ok", "invalid .dockerconfigjson: " + docker,
-       "invalid .dockerconfigjson: eyJhdXRocyI6IHsiY3IuZXhhbXBsZS50ZXN0IjogeyJ1c2VybmFtZSI6ICJ1IiwgInBhc3N3b3JkIjogIn"
-       "**HIDDEN**yJ9fX0="},
-      {"a JWT whose payload is JSON in ASCII", "mot de passe tr\u00e8s s\u00e9curis\u00e9",
-       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoibW90IGRlIHBhc3NlIHRyXHUwMGU4cyBzXHUwMGU5Y3VyaXNcdT"
-       "AwZTkifQ.",
-       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoi**HIDDEN**kifQ."},
-      {"a JWT whose payload escapes its \"&\"", "R&D-secret-2024", "token rejected: eyJhbGciOiJub25lIn0." + go + ".sig",
-       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoi**HIDDEN**QifQ.sig"},
-      {"base64 twice", "correct horse battery staple",
-       "echo WTI5eWNtVmpkQ0JvYjNKelpTQmlZWFIwWlhKNUlITjBZWEJzWlE9PQ== end", "echo **HIDDEN** end"},
-      {"URL-safe and unpadded", "say \"hello\" it's me ok", "data=" + readingBase64(json, true, false) + "&x=1",
-       "data=eyJ1c2VyIjoidSIsInBhc3N3b3JkIjoi**HIDDEN**In0&x=1"},
-      {"hex of a JSON text", "say \"hello\" it's me ok", "body " + readingHex(json) + " end",
-       "body 7b2275736572223a2275222c2270617373776f7264223a22**HIDDEN**227d end"},
-      {"base64 of hex", "say \"hello\" it's me ok", "body " + readingBase64(readingHex(json)) + " end",
-       "body N2IyMjc1NzM2NTcyMjIzYTIyNzUyMjJjMjI3MDYxNzM3Mzc3NmY3MjY0MjIzYTIy**HIDDEN**MjI3ZA== end"},
-  });
+// A URL's quoting of every byte but letters, digits and "-._~".
+std::string percent(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += "%" + hexByte(b);
+    }
+  }
+  return out;
 }
 
-// Base64 that decodes to no text, or to text without a held value, stays;
-// so do ordinary identifiers and words the decoding reads as base64.
-TEST(Readings, LeavesBase64AndHexThatHoldNoValue) {
+// "printf %q": a backslash before each byte a shell would read otherwise.
+std::string shellEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view(" \t!\"#$&'()*,;<>?[\\]^`{|}~=").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A POSIX shell's single quotes, a quote inside them written as quote.
+std::string singleQuoted(std::string_view text, std::string_view quote) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += quote;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Quoted-printable, a soft line break after every `width` bytes of the
+// text it writes where an escape does not go on.
+std::string quotedPrintable(std::string_view text, size_t width) {
+  std::string out;
+  size_t line = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const std::string written = b >= 0x80 || c == '=' ? "=" + hexByte(b) : std::string(1, c);
+    if (line + written.size() > width) {
+      out += "=\n";
+      line = 0;
+    }
+    out += written;
+    line += written.size();
+  }
+  return out;
+}
+
+// MIME's Q-words of at most `bytes` bytes of text each, on the folded
+// lines of a header.
+std::string qWords(std::string_view text, size_t bytes) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += bytes) {
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?Q?";
+    for (const char c : text.substr(at, bytes)) {
+      const auto b = static_cast<unsigned char>(c);
+      out += c == ' ' ? "_" : std::isalnum(b) ? std::string(1, c) : "=" + hexByte(b);
+    }
+    out += "?=";
+  }
+  return out;
+}
+
+// A CSV field's quoting: in double quotes, its own doubled.
+std::string csvField(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+TEST(OtherReadings, HideTheValueOfEachEcho) {
+  const std::string passphrase = "correct horse battery staple";
+  const std::string quoted = "it's a secret";
+  const std::string csv = "say \"hello\" it's 'me' ok";
+  const std::string latin = "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9";
+  const std::string ascii = "a=b&c=d secret-2024";
   SecretRegistry registry;
-  registry.Add("say \"hello\" it's me ok");
-  registry.AddSent("p@ss1");
+  for (const std::string& value : {passphrase, quoted, csv, latin, ascii}) registry.Add(value);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"printf %q", "docker login -u u -p correct\\ horse\\ battery\\ staple", "docker login -u u -p **HIDDEN**"},
+      {"set -x", "+ login -p 'it'\\''s a secret' now", "+ login -p '**HIDDEN**' now"},
+      {"shlex.quote", "login -p 'it'\"'\"'s a secret' now", "login -p '**HIDDEN**' now"},
+      {"CSV twice", "row: \"\"\"say \"\"\"\"hello\"\"\"\" it's 'me' ok\"\"\" end", "row: \"\"\"**HIDDEN**\"\"\" end"},
+      {"CSV three times", "row: " + csvField(csvField(csvField(csv))) + " end",
+       "row: \"\"\"\"\"\"\"**HIDDEN**\"\"\"\"\"\"\" end"},
+      {"quoted-printable", "body: mot de passe tr=C3=A8s s=C3=A9curis=C3=A9.", "body: **HIDDEN**."},
+      {"quoted-printable with soft line breaks", "body: mot de pa=\nsse tr=C3=A8s s=\r\n=C3=A9curis=C3=A9.",
+       "body: **HIDDEN**."},
+      {"quoted-printable of ASCII", "body: a=3Db&c=3Dd secret-2024.", "body: **HIDDEN**."},
+      {"a Q-word", "Subject: =?UTF-8?Q?correct_horse_battery_staple?= end", "Subject: =?UTF-8?Q?**HIDDEN**?= end"},
+      {"Q-words of a value's pieces", "Subject: =?utf-8?q?correct_horse?=\n =?utf-8?q?_battery_staple?= end",
+       "Subject: =?utf-8?q?**HIDDEN**?= end"},
+      {"a Q-word of ASCII with escapes in a JSON text", R"({"m": "To: \"=?UTF-8?Q?a=3Db=26c=3Dd_secret-2024?=\""})",
+       R"({"m": "To: \"=?UTF-8?Q?**HIDDEN**?=\""})"},
+      {"Q-words beyond ASCII on a header's folded lines",
+       "Subject: =?UTF-8?Q?mot_de_passe_tr=C3=A8s?=\r\n =?UTF-8?Q?_s=C3=A9curis=C3=A9?=\r\n",
+       "Subject: =?UTF-8?Q?**HIDDEN**?=\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
+}
+
+// What only looks like those readings stays as it stands: their triggers
+// with no held value in what they read.
+TEST(OtherReadings, KeepOrdinaryText) {
+  SecretRegistry registry;
+  registry.Add("correct horse battery staple");
+  registry.Add("mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9");
   const std::string texts[] = {
-      "invalid .dockerconfigjson: " + readingBase64(R"({"auths": {"cr.example.test": {"password": "another"}}})"),
-      "instance computeinstance-e00abc123def4567 and configuration directory",
-      "sha256:" + readingHex("0123456789abcdef0123456789abcdef"),
-      "token " + readingBase64("say hello it's me ok"),
-      "Basic " + readingBase64("u:p@ss12"),
+      "path C:\\ Program\\ Files and 'don'\\''t' x=C3=A8 =?UTF-8?Q?hello_world?= \"\"\"\" done",
+      "correct\\ horse\\ battery\\ stable? no: correct\\ horse battery",
+      "mot de passe tr=C3=A8s s=C3=A9curis=C3=A8",
+      "count=10 id=3D4F key=\nvalue \"\"\"\"\"\"\"\"",
+      "{\"m\":\"a \\\\ b \\\\\\\\ c\"}",
   };
   for (const std::string& text : texts) EXPECT_EQ(registry.Hide(text), text);
 }
 
-// A value cut short is cut short in every reading: percent-encoded, as
-// base64, as JSON escapes (also where the text cuts inside an escape), as
-// HTML references.
-TEST(Readings, FindsAValueCutShortInEveryReading) {
-  const std::string cyrillic = "\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442 "
-                               "\u043d\u0430\u0434\u0451\u0436\u043d\u044b\u0439";
-  const std::string escaped = R"(\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442 \u043d\u0430)";
-  expectEachHidden({
-      {"percent-encoded", "tvx1.a0Af+H/k9=Zq+Wv/3x==Tz9abcdEFgh",
-       "GET /cb?token=tvx1.a0Af%2BH%2Fk9%3DZq%2BWv%2F3x... failed", "GET /cb?token=**HIDDEN**... failed"},
-      {"base64", "correct horse battery staple", "header Authorization: Basic Y29ycmVjdCBob3JzZSBiYXR0ZXJ5IHN0... (cut)",
-       "header Authorization: Basic **HIDDEN**... (cut)"},
-      {"JSON cut inside an escape", cyrillic, R"({"password": ")" + escaped + R"(\u04...)",
-       R"({"password": "**HIDDEN**...)"},
-      {"JSON cut after a whole escape", cyrillic, R"({"password": ")" + escaped + R"(...)",
-       R"({"password": "**HIDDEN**...)"},
-      {"HTML references", "mot de passe tr\u00e8s s\u00e9curis\u00e9", "mot de passe tr&egrave;s s&eacute;cu...",
-       "**HIDDEN**..."},
-      {"percent-encoded twice, at the end of the text", "tvx1.a0Af+H/k9=Zq+Wv/3x==Tz9abcdEFgh",
-       "next=%2Fcb%3Ftoken%3Dtvx1.a0Af%252BH%252Fk9%253DZq%252BWv", "next=%2Fcb%3Ftoken%3D**HIDDEN**"},
-      {"base64 of a JSON text in ASCII", "mot de passe tr\u00e8s s\u00e9curis\u00e9",
-       "data " + readingBase64(R"({"pwd":"mot de passe tr\u00e8s s\u00e9cu)") + " (cut)",
-       "data eyJwd2QiOiJ**HIDDEN** (cut)"},
-  });
-}
-
-// A short value the user sent is a word in every reading that changes one
-// of its characters, and in what base64 decodes to where it stands there
-// as a word; its own base64 and hex stay no word.
-TEST(Readings, FindsAShortValueSentInEveryReading) {
-  expectEachHidden({
-      {"a URL's userinfo", "p@ss1", "cannot pull from https://u:p%40ss1@cr.example.test/v2/: unauthorized",
-       "cannot pull from https://u:**HIDDEN**@cr.example.test/v2/: unauthorized"},
-      {"a form's field in UTF-8", "p\u00e4sswd", "login?user=u&password=p%C3%A4sswd failed",
-       "login?user=u&password=**HIDDEN** failed"},
-      {"Basic credentials", "p@ss1", "Authorization: Basic dTpwQHNzMQ==", "Authorization: Basic dTp**HIDDEN**"},
-  }, true);
-  struct Written {
+// Each reading inside the stream's escapes and inside another: the whole
+// echo hidden, the bytes it writes around the value kept.
+TEST(OtherReadings, ComposeWithTheStreamsEscapesAndEachOther) {
+  using Encoder = std::function<std::string(std::string_view)>;
+  struct Reading {
     const char* name;
-    std::string value;
-    std::string form;
+    Encoder encode;
+    // What it writes before and after the value, where the value is none
+    // of it.
+    std::string before;
+    std::string after;
   };
-  const Written written[] = {
-      {"percent-encoded", "p\u00e4sswd", "p%C3%A4sswd"},
-      {"percent-encoded", "p@ss", "p%40ss"},
-      {"percent-encoded", "ab\"cd", "ab%22cd"},
-      {"percent-encoded", "Tr0ub!", "Tr0ub%21"},
-      {"percent-encoded in lower case", "Tr0ub!", "Tr0ub%21"},
-      {"form-encoded in Latin-1", "p\u00e4sswd", "p%E4sswd"},
-      {"HTML's named reference", "p\u00e4sswd", "p&auml;sswd"},
-      {"HTML's named reference", "ab\"cd", "ab&quot;cd"},
-      {"HTML's numeric reference", "p@ss", "p&#64;ss"},
-      {"Python's ascii()", "p\u00e4sswd", "'p\\xe4sswd'"},
-      {"PyYAML's ASCII style", "p\u00e4sswd", "\"p\\xE4sswd\""},
-      {"C's octal", "p\u00e4sswd", "p\\303\\244sswd"},
-      {"JSON inside JSON", "p\u00e4sswd", R"("{\"pw\": \"p\\u00e4sswd\"}")"},
-      {"JSON inside JSON", "ab\"cd", R"("{\"pw\": \"ab\\\"cd\"}")"},
-      {"JSON inside JSON", "hunter2", R"("{\"pw\": \"hunter2\"}")"},
-      {"percent-encoded twice", "p@ss", "pw=p%2540ss&x"},
+  const Reading readings[] = {
+      {"printf %q", shellEscaped, "", ""},
+      {"set -x", [](std::string_view v) { return singleQuoted(v, "'\\''"); }, "'", "'"},
+      {"shlex.quote", [](std::string_view v) { return singleQuoted(v, "'\"'\"'"); }, "'", "'"},
+      {"CSV twice", [](std::string_view v) { return csvField(csvField(v)); }, "\"\"\"", "\"\"\""},
+      {"quoted-printable", [](std::string_view v) { return quotedPrintable(v, 10); }, "", ""},
+      {"Q-words", [](std::string_view v) { return qWords(v, 9); }, "=?UTF-8?Q?", "?="},
   };
-  for (const Written& w : written) {
+  struct Outer {
+    const char* name;
+    Encoder encode;
+  };
+  const Outer outers[] = {
+      {"as it stands", [](std::string_view v) { return std::string(v); }},
+      {"JSON", json},
+      {"percent-encoded", percent},
+      {"JSON twice", [](std::string_view v) { return json(json(v)); }},
+      {"JSON, percent-encoded", [](std::string_view v) { return percent(json(v)); }},
+  };
+  const std::string values[] = {
+      "correct horse battery staple",
+      "it's a \"secret\" ok",
+      "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9",
+      "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd1\x81\xd0\xb5\xd0\xba\xd1\x80\xd0\xb5\xd1\x82",
+      "R&D=secret (2024) $HOME!",
+  };
+  for (const std::string& value : values) {
     SecretRegistry registry;
-    registry.AddSent(w.value);
-    const std::string hidden = registry.Hide("got " + w.form + " back");
-    EXPECT_EQ(hidden.find(w.value.substr(0, 1) + w.value.substr(1, 1)), std::string::npos) << w.name << ": " << hidden;
-    EXPECT_NE(hidden.find("**HIDDEN**"), std::string::npos) << w.name << ": " << hidden;
+    registry.Add(value);
+    for (const Reading& reading : readings) {
+      for (const Outer& outer : outers) {
+        const std::string written = reading.encode(value);
+        const std::string text = "msg " + outer.encode(written) + " end";
+        // A Q-word's head or end is the value's where a value's edges
+        // hold no byte it escapes.
+        const std::string want =
+            "msg " + outer.encode(reading.before) + "**HIDDEN**" + outer.encode(reading.after) + " end";
+        EXPECT_EQ(registry.Hide(text), want) << value << ", " << reading.name << " " << outer.name << ": " << text;
+      }
+      // Inside another of them. A shell's backslash before a quote stays
+      // for the stream, which reads it at the last level only: shlex.quote's
+      // quotes in printf %q are a level too many.
+      if (std::string_view(reading.name) == "shlex.quote") continue;
+      const std::string inShell = "msg " + shellEscaped(reading.encode(value)) + " end";
+      EXPECT_EQ(registry.Hide(inShell), "msg " + shellEscaped(reading.before) + "**HIDDEN**" + shellEscaped(reading.after) + " end")
+          << value << ", " << reading.name << " in printf %q: " << inShell;
+    }
   }
-  // The base64 and hex of a short value alone are no word: ordinary
-  // identifiers of so few characters would be hidden.
-  SecretRegistry registry;
-  registry.AddSent(std::vector<std::string_view>{"hunter2", "1234", "p@ss"});
-  for (const std::string& text : {"id " + readingBase64("hunter2", false, false) + " ok", "id " + readingHex("hunter2"),
-                                  "id " + readingBase64("1234") + " ok", "key " + readingHex("p@ss")}) {
-    EXPECT_EQ(registry.Hide(text), text);
-  }
-}
-
-// A value too long for the forms (a cloud-config of some 4 KiB) is found in
-// every reading too: as a JSON text writes it, its line breaks escaped.
-TEST(Readings, FindsALongValueInEveryReading) {
-  std::string config = "#cloud-config\nusers:\n  - name: admin\n    passwd: s3cr3t-Pa55w0rd-of-the-admin\n";
-  for (int i = 0; config.size() < 4150; ++i) config += "  - echo line " + std::to_string(i) + " of the document\n";
-  SecretRegistry registry;
-  registry.Add(config);
-  std::string json;
-  for (const char c : config) json += c == '\n' ? std::string("\\n") : std::string(1, c);
-  std::string percent;
-  for (const char c : config) percent += c == '\n' ? std::string("%0A") : c == ' ' ? std::string("%20") : std::string(1, c);
-  std::string html;
-  for (const char c : config) html += c == '\n' ? std::string("&#10;") : std::string(1, c);
-  std::string block;
-  for (const char c : config) block += c == '\n' ? std::string("\n    ") : std::string(1, c);
-  block.resize(block.size() - 4);
-  const std::string texts[] = {"echo \"" + json + "\" end", "data=" + percent + "&x", "<pre>" + html + "</pre>",
-                               "user_data: |\n    " + block + "next: 1\n"};
-  const std::string hidden[] = {"echo \"**HIDDEN**\" end", "data=**HIDDEN**&x", "<pre>**HIDDEN**</pre>",
-                                "user_data: |\n    **HIDDEN**next: 1\n"};
-  for (size_t k = 0; k < std::size(texts); ++k) EXPECT_EQ(registry.Hide(texts[k]), hidden[k]) << k;
-  // Its beginning cut short, in a JSON text.
-  EXPECT_EQ(registry.Hide("echo \"" + json.substr(0, 3000) + "...\""), "echo \"**HIDDEN**...\"");
 }
 
 }  // namespace

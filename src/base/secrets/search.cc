@@ -7,6 +7,7 @@
 #include "base/secrets/ends.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/inside.h"
+#include "base/secrets/readings.h"
 #include "base/secrets/search_text.h"
 #include "base/secrets/search_wide.h"
 #include "base/secrets/words.h"
@@ -183,7 +184,10 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
   size_t inside = std::string_view::npos;
   findForms(text, runs, level < kMostLevels ? &inside : nullptr);
-  if (inside != std::string_view::npos) findInside(text, inside, level, runs);
+  if (inside != std::string_view::npos) {
+    findInside(text, inside, level, runs);
+    findOtherReadings(text, inside, level, runs);
+  }
   // Where no automaton of forms read it, no first scan told where escapes
   // may stand.
   bool scanned = anchors_ != nullptr;
@@ -204,6 +208,23 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
     size_t inside = std::string_view::npos;
     findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
+    findOtherReadings(inner.bytes, 0, level + 1, found);
+    addOuterRuns(inner, found, runs);
+  }
+}
+
+// The readings the stream has no escape for are read at every level, the
+// innermost too, as its escapes are: what they read is searched as it
+// stands there.
+void HeldForms::findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
+  for (const auto& [inner, quotes] : otherReadings(text, from, [&] { return reachInside(); })) {
+    SecretRuns found;
+    size_t inside = std::string_view::npos;
+    const bool deeper = level + 1 < kMostLevels;
+    findForms(inner.bytes, found, deeper ? &inside : nullptr);
+    if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
+    if (deeper) findOtherReadings(inner.bytes, 0, level + 1, found);
+    if (quotes) trimEdgeQuotes(inner, found);
     addOuterRuns(inner, found, runs);
   }
 }

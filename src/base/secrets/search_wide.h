@@ -41,15 +41,16 @@ constexpr WideTable wideTable(std::array<signed char, 16> half) {
 // The classes of a byte are the bits the tables give both its halves: a
 // base64 character has one of kBase64Classes (a bit for each high half but
 // those of the letters, which share the low halves of their cases), a hex
-// digit one of kHexClasses, a line break kBreakClass, a ":" (the top
-// bit, which a movemask reads) kColonClass.
+// digit one of kHexClasses, a line break kBreakClass, a ":" or a "-"
+// (the top bit, which a movemask reads; a "*" and a "=" have it too)
+// kColonClass.
 inline constexpr signed char kHexLetterClass = 32;
 inline constexpr signed char kBreakClass = 64;
 inline constexpr signed char kColonClass = static_cast<signed char>(0x80);
 inline constexpr signed char kBase64Classes = 31;
 inline constexpr signed char kHexClasses = 2 | kHexLetterClass;
 alignas(32) inline constexpr WideTable kClassHighs =
-    wideTable({kBreakClass, 0, 1, 2 | kColonClass, 4 | kHexLetterClass, 8, 4 | kHexLetterClass, 16, 0, 0, 0, 0, 0, 0, 0, 0});
+    wideTable({kBreakClass, 0, 1 | kColonClass, 2 | kColonClass, 4 | kHexLetterClass, 8, 4 | kHexLetterClass, 16, 0, 0, 0, 0, 0, 0, 0, 0});
 alignas(32) inline constexpr WideTable kClassLows = wideTable({
     2 | 8 | 16,                                  // 0
     2 | 4 | 8 | 16 | kHexLetterClass,            // 1
@@ -64,7 +65,7 @@ alignas(32) inline constexpr WideTable kClassLows = wideTable({
     4 | 8 | 16 | kBreakClass | kColonClass,      // A: Z, z, a line feed, a colon
     1 | 4,                                       // B: +
     4,                                           // C
-    1 | 4 | kBreakClass,                         // D: -, a carriage return
+    1 | 4 | kBreakClass | kColonClass,           // D: -, a carriage return
     4,                                           // E
     1 | 4 | 8,                                   // F: /, _
 });

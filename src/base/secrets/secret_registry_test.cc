@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/ends.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 
@@ -1268,6 +1269,48 @@ TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
   }
 }
 
+// A value that ends (or begins) in a run of quotes the stream reads across
+// an escaped quote or a line break of its own, quoted by a text: the value
+// is hidden and the text's quotes beside it stay, as it stands, in a JSON
+// message, and in YAML's ASCII style folded and broken over lines there
+// (its escaped blank after a fold is YAML's, no shell's);
+// written by a CSV writer, which doubles every quote, it is hidden as well,
+// and the quotes of the run that could be the text's stay.
+TEST(SecretRegistry, LeavesTheTextsQuotesBesideAValuesEdgeOfQuotes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  // PyYAML's ASCII style at its narrowest width, with a line break an echo
+  // wrapped after a fold's indentation.
+  const std::string yaml = R"(\"= \"\)" "\n  " R"(\\L\"\)" "\n  \r\n  " R"(\"\"\"\)" "\n  " R"(\"\"\"\)" "\n  "
+                           R"(\"\"\"\)" "\n  " R"(\"\")";
+  const Case cases[] = {
+      {"an escaped quote among its last quotes", R"(abcdefgh"\"")", R"(value "abcdefgh"\""" end)", R"(value "**HIDDEN**" end)"},
+      {"a percent-encoded one", R"(abcdefgh"%22)", R"(value "abcdefgh"%22" end)", R"(value "**HIDDEN**" end)"},
+      {"a reference of one", R"(abcdefgh"&quot;)", R"(value "abcdefgh"&quot;" end)", R"(value "**HIDDEN**" end)"},
+      {"an escaped line break between them", R"(abcdefgh"\n")", R"(value "abcdefgh"\n"" end)", R"(value "**HIDDEN**" end)"},
+      {"a carriage return between them", "abcdefgh\"\r\"", "value \"abcdefgh\"\r\"\" end", R"(value "**HIDDEN**" end)"},
+      {"an escaped quote among its first quotes", R"("\"abcdefgh)", R"(value ""\"abcdefgh" end)", R"(value "**HIDDEN**" end)"},
+      {"in a JSON message", R"(s3cr3t-"\"")", R"({"message":"bad value \"s3cr3t-\"\\\"\"\""})",
+       R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"in YAML's ASCII style folded in a JSON message", R"("= "\L)" + std::string(12, '"'),
+       R"({"message":"bad value \")" + yaml + R"(\""})", R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"PyYAML's escaped blank after a fold, broken once more", "92\xec\"\" \"\"\"",
+       R"({"message":"bad value \"92\xEC\)" "\n  " R"(\"\"\)" "\n  " R"(\ \"\"\)" "\n  \r\n  " R"(\"\""})",
+       R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"doubled by a CSV writer, the quotes it adds beside", R"(abcdefgh"\"")", R"("abcdefgh""\""""")",
+       R"("**HIDDEN**"""")"},
+  };
+  for (const Case& c : cases) {
+    SecretRegistry registry;
+    registry.Add(c.value);
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
 // What is left of a value where an escape of the text takes in its first
 // bytes ("he cat ..." after the "\t" that takes in the "t" of "the cat ...")
 // is hidden only after such an escape; after a letter of ordinary text,
@@ -1433,6 +1476,67 @@ TEST(SecretRegistry, HidesAValueCutShortWhereTheTextCutsIt) {
   const std::string& text = texts[277];
   EXPECT_EQ(batch.Hide("user_data: " + text.substr(0, 160) + "[truncated]"), "user_data: **HIDDEN**[truncated]");
   EXPECT_EQ(batch.Hide("user_data: ..." + text.substr(text.size() - 150)), "user_data: ...**HIDDEN**");
+}
+
+// The quotings a value is held in for its pieces depend on which bytes it
+// has, wherever they stand in it: a long value is read 16 bytes at a time,
+// a value shorter than that (the distinct bytes of each below) byte by byte.
+TEST(SecretRegistry, QuotesAValueCutShortAsItsBytesAskWhereverTheyStand) {
+  constexpr std::string_view kBytes = "a\n\x01\"\\/<&\x7f\xc3\xa9\t";
+  std::mt19937 random(4);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 70, 'a');
+    for (int k = static_cast<int>(random() % 3); k > 0 && !text.empty(); --k) {
+      text[random() % text.size()] = kBytes[random() % kBytes.size()];
+    }
+    std::string distinct;
+    for (const char c : text) {
+      if (distinct.find(c) == std::string::npos) distinct += c;
+    }
+    EXPECT_EQ(tarvix::secrets::internal::quotingsOf(text), tarvix::secrets::internal::quotingsOf(distinct))
+        << testing::PrintToString(text);
+  }
+}
+
+// In a text dense in ellipses, each piece of a value is hidden where it
+// stands, however many ellipses stand within its length before and after
+// it; held alone, and beside many values (read for at every fourth place).
+TEST(SecretRegistry, HidesTheValuesCutShortAroundEveryEllipsisOfADenseText) {
+  std::mt19937 random(9);
+  const auto randomOf = [&](size_t n, std::string_view alphabet) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += alphabet[random() % alphabet.size()];
+    return out;
+  };
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string token = "tvx1." + randomOf(295, kBase64);
+  const std::string other = randomOf(120, kBase64);
+  std::string text;
+  std::string want;
+  const auto both = [&](const std::string& piece, const std::string& hidden) {
+    text += piece;
+    want += hidden;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::string filler = randomOf(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz");
+    both(filler + (i % 3 == 0 ? "\u2026 " : "... "), filler + (i % 3 == 0 ? "\u2026 " : "... "));
+    switch (i % 12) {
+      case 2: both(token.substr(0, 100) + "..." + token.substr(token.size() - 60) + " ", "**HIDDEN** "); break;
+      case 5: both("echo " + token.substr(0, 160) + "\u2026 ", "echo **HIDDEN**\u2026 "); break;
+      case 7: both("got ..." + other.substr(50) + " ", "got ...**HIDDEN** "); break;
+      case 9: both(other.substr(0, 30) + "\u2026" + other.substr(other.size() - 40) + " ", "**HIDDEN** "); break;
+      case 11: both(token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " ", token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " "); break;
+      default: break;
+    }
+  }
+  SecretRegistry alone;
+  alone.AddAll(std::vector<std::string>{token, other});
+  EXPECT_EQ(alone.Hide(text), want);
+  SecretRegistry beside;
+  std::vector<std::string> values = {token, other};
+  for (int i = 0; i < 200; ++i) values.push_back(randomOf(40, kBase64));
+  beside.AddAll(values);
+  EXPECT_EQ(beside.Hide(text), want);
 }
 
 // A text the CLI composes of its own words and of the texts it quotes (a
@@ -1765,6 +1869,46 @@ TEST(SecretRegistry, FindsValuesOfWordsHeldInABatchWhereTheyAreFoundAlone) {
   }
 }
 
+// Pages of random keys of `bytes` base64 characters, each in wrap.
+std::vector<std::vector<std::string>> pagesOfKeys(std::mt19937& random, size_t pages, size_t perPage, size_t bytes,
+                                                  const std::function<std::string(const std::string&)>& wrap) {
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::vector<std::string>> out(pages);
+  for (auto& page : out) {
+    for (size_t i = 0; i < perPage; ++i) {
+      std::string key(bytes, ' ');
+      for (char& c : key) c = kBase64[std::uniform_int_distribution<size_t>(0, kBase64.size() - 1)(random)];
+      page.push_back(wrap(key));
+    }
+  }
+  return out;
+}
+
+// Holds the pages one after another on this thread (the next search builds
+// what holds every second page, or each) while three threads search: thread
+// r asks shown(value r of the last page held). How many times one was shown.
+int shownWhilePagesCome(SecretRegistry& registry, const std::vector<std::vector<std::string>>& pages, size_t builtEvery,
+                        const std::function<bool(const std::string&)>& shown) {
+  std::atomic<size_t> held{0};
+  std::atomic<int> shows{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      for (size_t n = held.load(); n < pages.size(); n = held.load()) {
+        if (n == 0) continue;
+        if (shown(pages[n - 1][static_cast<size_t>(r)])) ++shows;
+      }
+    });
+  }
+  for (size_t p = 0; p < pages.size(); ++p) {
+    registry.AddMany(pages[p]);
+    if (p % builtEvery == 0) (void)registry.Held();
+    held.store(p + 1);
+  }
+  for (std::thread& reader : readers) reader.join();
+  return shows.load();
+}
+
 // The batches of a listing's pages come on one thread while others search
 // texts: each search finds the values of every batch held before it
 // began, and of the batches held since, while the automaton of their
@@ -1776,38 +1920,41 @@ TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
   SecretRegistry registry;
   registry.Add("tv1.token-of-the-run.SIGNATURE");
   std::mt19937 random(31);
-  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::vector<std::string>> pages(250);
-  for (auto& page : pages) {
-    for (int i = 0; i < 20; ++i) {
-      std::string key(300, ' ');
-      for (char& c : key) c = kBase64[std::uniform_int_distribution<size_t>(0, kBase64.size() - 1)(random)];
-      page.push_back("ssh_authorized_keys:\n  - ssh-rsa " + key + " ops@host");
-    }
-  }
-  std::atomic<size_t> held{0};
-  std::atomic<int> shown{0};
-  std::vector<std::thread> readers;
-  for (int r = 0; r < 3; ++r) {
-    readers.emplace_back([&, r] {
-      for (size_t n = held.load(); n < pages.size(); n = held.load()) {
-        if (n == 0) continue;
-        const std::string& value = pages[n - 1][static_cast<size_t>(r)];
-        if (registry.Hide("{\"userData\":\"" + value + "\"}").find(value) != std::string::npos) ++shown;
-      }
-    });
-  }
-  for (size_t p = 0; p < pages.size(); ++p) {
-    registry.AddMany(pages[p]);
-    (void)registry.Held();
-    held.store(p + 1);
-  }
-  for (std::thread& reader : readers) reader.join();
-  EXPECT_EQ(shown.load(), 0);
+  const auto pages = pagesOfKeys(random, 250, 20, 300, [](const std::string& key) {
+    return "ssh_authorized_keys:\n  - ssh-rsa " + key + " ops@host";
+  });
+  EXPECT_EQ(shownWhilePagesCome(registry, pages, 1,
+                                [&](const std::string& value) {
+                                  return registry.Hide("{\"userData\":\"" + value + "\"}").find(value) !=
+                                         std::string::npos;
+                                }),
+            0);
   for (const auto& page : pages) {
     EXPECT_EQ(registry.Hide("a " + page.back() + " b"), "a **HIDDEN** b");
     EXPECT_EQ(registry.Hide("a " + encodedAs("base64", page.front()) + " b"), "a **HIDDEN** b");
     EXPECT_EQ(registry.Hide("a " + encodedAs("hex", page[1]) + " b"), "a **HIDDEN** b");
+  }
+}
+
+// The same for values cut short: their keys are made by the first search
+// of a text long enough for a piece of one, whichever thread makes it, and
+// while searches hold what the registry held before more came.
+TEST(SecretRegistry, FindsTheValuesCutShortOfTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
+  SecretRegistry registry;
+  std::mt19937 random(32);
+  const auto pages = pagesOfKeys(random, 200, 10, 200, [](const std::string& key) { return key; });
+  EXPECT_EQ(shownWhilePagesCome(registry, pages, 2,
+                                [&](const std::string& value) {
+                                  const std::string head = value.substr(0, 150);
+                                  const std::string tail = value.substr(value.size() - 150);
+                                  const tarvix::secrets::HeldForms forms = registry.Held();
+                                  return forms.Hide("key " + head + "...").find(head) != std::string::npos ||
+                                         forms.Hide("..." + tail).find(tail) != std::string::npos;
+                                }),
+            0);
+  for (const auto& page : pages) {
+    EXPECT_EQ(registry.Hide("a " + page[5].substr(0, 120) + "... b"), "a **HIDDEN**... b");
+    EXPECT_EQ(registry.Hide(page[6].substr(0, 30) + "..." + page[6].substr(page[6].size() - 100)), "**HIDDEN**");
   }
 }
 

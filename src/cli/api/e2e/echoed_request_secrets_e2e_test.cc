@@ -6,6 +6,7 @@
 // carries it as given.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +170,30 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
   const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
   const std::vector<std::string> tokenPayload = {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
                                                  R"([{"key": "k1", "stringValue": ")" + token + R"("}])"};
+  const std::string french = "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9 SECRETQ86";
+  const std::vector<std::string> frenchPayload = {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+                                                  R"([{"key": "k1", "stringValue": ")" + french + R"("}])"};
+  // The bytes of a value as .NET prints them ("63-6F-..."), as a C array in
+  // capitals ("0X63, 0X6F, ...") and as Java's signed bytes ("[99, -61, ...]").
+  const auto bytesListed = [](std::string_view value, const char* format, std::string_view parts, bool javas = false) {
+    std::string out;
+    for (const char c : value) {
+      if (!out.empty()) out += parts;
+      char buf[8];
+      if (javas) {
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(static_cast<signed char>(c)));
+      } else {
+        std::snprintf(buf, sizeof buf, format, static_cast<unsigned char>(c));
+      }
+      out += buf;
+    }
+    return out;
+  };
+  // The token with a mark a reader does not see before "_by", "mN" and "WxYz".
+  const auto marked = [&](std::string_view mark) {
+    return token.substr(0, 10) + std::string(mark) + token.substr(10, 10) + std::string(mark) + token.substr(20, 10) +
+           std::string(mark) + token.substr(30);
+  };
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -253,6 +278,40 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        {"ai", "job", "create", "--image", "i", "--async", "--registry-username", "u", "--registry-password", "p@ss1"},
        "/tarvix.ai.v1.JobService/Create", "cannot pull from https://u:p%40ss1@cr.example.test/v2/: unauthorized",
        {"p%40ss1"}},
+      {"payload values as a shell quotes them",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k1", "string_value": "correct horse battery staple"}, {"key": "k2", "string_value": "it's a secret"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       R"(docker login -u u -p correct\ horse\ battery\ staple; + login -p 'it'\''s a secret')",
+       {"battery", "horse", "s a secret"}},
+      {"a payload value in CSV quoted twice",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": "say \"hello\" it's 'me' ok"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", R"(row: """say """"hello"""" it's 'me' ok""" end)",
+       {"hello", "it's 'me'"}},
+      {"payload values in quoted-printable and a Q-word",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k1", "string_value": "mot de passe tr\u00e8s s\u00e9curis\u00e9"},)"
+        R"( {"key": "k2", "string_value": "correct horse battery staple"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "mot de passe tr=C3=A8s s=\n=C3=A9curis=C3=A9 and =?UTF-8?Q?correct_horse_battery_staple?=",
+       {"passe", "curis", "battery"}},
+      {"a payload value's bytes as .NET prints them, in JSON", frenchPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       R"({"bytes":")" + bytesListed(french, "%02X", "-") + R"("})", {bytesListed(french, "%02X", "-").substr(0, 40)}},
+      {"a payload value's bytes in a C array in capitals", frenchPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "{" + bytesListed(french, "0X%02X", ", ") + "}",
+       {bytesListed(french, "0X%02X", ", ").substr(0, 40)}},
+      {"a payload value's bytes as Java's signed bytes", frenchPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "[" + bytesListed(french, "", ", ", true) + "]",
+       {bytesListed(french, "", ", ", true).substr(0, 40)}},
+      {"a token with soft hyphens inside it", tokenPayload, "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "token " + marked("\xc2\xad") + " expired", {token.substr(0, 10), token.substr(10, 10), token.substr(30)}},
+      {"a token with zero-width spaces, and a part in colour", tokenPayload,
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "token " + marked("\xe2\x80\x8b") + " and " + token.substr(0, 20) + "\x1b[31m" + token.substr(20, 10) + "\x1b[0m" +
+           token.substr(30) + " expired",
+       {token.substr(0, 10), token.substr(10, 10), token.substr(30)}},
       {"a short password of a flag, as a word of the message",
        {"ai", "job", "create", "--image", "i", "--async", "--registry-username", "u", "--registry-password", "hunter2"},
        "/tarvix.ai.v1.JobService/Create", "bad password hunter2 given", {"hunter2"}},
@@ -335,6 +394,8 @@ TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHid
        R"(echo 'café\xa0crème\xa0brûlée' end)", {"crème", "brûlée"}, "echo '**HIDDEN**' end"},
       {"CSV's doubled quotes", R"(say \"hello\" it's 'me')", R"("say ""hello"" it's 'me'")", {"hello", "it's"},
        "\"**HIDDEN**\""},
+      {"quotes ending in an escaped one, in a JSON message beside its own", R"(s3cr3t-Q88\"\\\"\")",
+       R"({"m": "\"s3cr3t-Q88\"\\\"\"\""})", {"s3cr3t-Q88"}, R"({"m": "\"**HIDDEN**\""})"},
       {"PyYAML's line separator with allow_unicode", R"(first line\u2028second line here)",
        "m: 'first line\u2028  second line here'", {"first line", "second line"}, "m: '**HIDDEN**'"},
       {"Go's %v of a []byte", "R&D-secret-2024", "[82 38 68 45 115 101 99 114 101 116 45 50 48 50 52]",

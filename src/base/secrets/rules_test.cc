@@ -1,0 +1,211 @@
+// Each rule of the gate (a value whole, cut short, a short word the user
+// sent, a value too long for the forms) inside each reading of a text: its
+// escapes, and the base64 and hex it holds, read as texts of their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/secrets/secret_registry.h"
+
+namespace tarvix::secrets {
+namespace {
+
+std::string readingBase64(std::string_view bytes, bool urlSafe = false, bool padded = true) {
+  const char* const alphabet = urlSafe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+                                       : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    uint32_t group = 0;
+    const size_t n = std::min<size_t>(3, bytes.size() - at);
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[at + k]) : 0);
+    for (size_t k = 0; k < 4; ++k) {
+      if (k <= n) {
+        out += alphabet[(group >> (18 - 6 * k)) & 63];
+      } else if (padded) {
+        out += '=';
+      }
+    }
+  }
+  return out;
+}
+
+std::string readingHex(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    out += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    out += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
+
+struct ReadingCase {
+  const char* name;
+  std::string value;
+  std::string text;
+  std::string want;
+};
+
+void expectEachHidden(const std::vector<ReadingCase>& cases, bool sent = false) {
+  for (const ReadingCase& c : cases) {
+    SecretRegistry registry;
+    if (sent) {
+      registry.AddSent(c.value);
+    } else {
+      registry.Add(c.value);
+    }
+    EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  }
+}
+
+// What base64 and hex decode is a text the search reads as it reads any:
+// its escapes, and the base64 inside it. What is hidden are the characters
+// that depend on the value's bytes alone.
+TEST(RulesInReadings, FindsAValueInsideTheTextsBase64AndHexDecode) {
+  const std::string docker =
+      "eyJhdXRocyI6IHsiY3IuZXhhbXBsZS50ZXN0IjogeyJ1c2VybmFtZSI6ICJ1IiwgInBhc3N3b3JkIjogInNheSBcImhlbGxvXCIgaXQncyBt"
+      "ZSBvayJ9fX0=";
+  const std::string go = readingBase64(R"({"sub":"u","pwd":"R\u0026D-secret-2024"})", true, false);
+  const std::string json = R"({"user":"u","password":"say \"hello\" it's me ok"})";
+  expectEachHidden({
+      {"an image-pull secret's data", "say \"hello\" it's me ok", "invalid .dockerconfigjson: " + docker,
+       "invalid .dockerconfigjson: eyJhdXRocyI6IHsiY3IuZXhhbXBsZS50ZXN0IjogeyJ1c2VybmFtZSI6ICJ1IiwgInBhc3N3b3JkIjogIn"
+       "**HIDDEN**yJ9fX0="},
+      {"a JWT whose payload is JSON in ASCII", "mot de passe tr\u00e8s s\u00e9curis\u00e9",
+       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoibW90IGRlIHBhc3NlIHRyXHUwMGU4cyBzXHUwMGU5Y3VyaXNcdT"
+       "AwZTkifQ.",
+       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoi**HIDDEN**kifQ."},
+      {"a JWT whose payload escapes its \"&\"", "R&D-secret-2024", "token rejected: eyJhbGciOiJub25lIn0." + go + ".sig",
+       "token rejected: eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwicHdkIjoi**HIDDEN**QifQ.sig"},
+      {"base64 twice", "correct horse battery staple",
+       "echo WTI5eWNtVmpkQ0JvYjNKelpTQmlZWFIwWlhKNUlITjBZWEJzWlE9PQ== end", "echo **HIDDEN** end"},
+      {"URL-safe and unpadded", "say \"hello\" it's me ok", "data=" + readingBase64(json, true, false) + "&x=1",
+       "data=eyJ1c2VyIjoidSIsInBhc3N3b3JkIjoi**HIDDEN**In0&x=1"},
+      {"hex of a JSON text", "say \"hello\" it's me ok", "body " + readingHex(json) + " end",
+       "body 7b2275736572223a2275222c2270617373776f7264223a22**HIDDEN**227d end"},
+      {"base64 of hex", "say \"hello\" it's me ok", "body " + readingBase64(readingHex(json)) + " end",
+       "body N2IyMjc1NzM2NTcyMjIzYTIyNzUyMjJjMjI3MDYxNzM3Mzc3NmY3MjY0MjIzYTIy**HIDDEN**MjI3ZA== end"},
+  });
+}
+
+// Base64 that decodes to no text, or to text without a held value, stays;
+// so do ordinary identifiers and words the decoding reads as base64.
+TEST(RulesInReadings, LeavesBase64AndHexThatHoldNoValue) {
+  SecretRegistry registry;
+  registry.Add("say \"hello\" it's me ok");
+  registry.AddSent("p@ss1");
+  const std::string texts[] = {
+      "invalid .dockerconfigjson: " + readingBase64(R"({"auths": {"cr.example.test": {"password": "another"}}})"),
+      "instance computeinstance-e00abc123def4567 and configuration directory",
+      "sha256:" + readingHex("0123456789abcdef0123456789abcdef"),
+      "token " + readingBase64("say hello it's me ok"),
+      "Basic " + readingBase64("u:p@ss12"),
+  };
+  for (const std::string& text : texts) EXPECT_EQ(registry.Hide(text), text);
+}
+
+// A value cut short is cut short in every reading: percent-encoded, as
+// base64, as JSON escapes (also where the text cuts inside an escape), as
+// HTML references.
+TEST(RulesInReadings, FindsAValueCutShortInEveryReading) {
+  const std::string cyrillic = "\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442 "
+                               "\u043d\u0430\u0434\u0451\u0436\u043d\u044b\u0439";
+  const std::string escaped = R"(\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442 \u043d\u0430)";
+  expectEachHidden({
+      {"percent-encoded", "tvx1.a0Af+H/k9=Zq+Wv/3x==Tz9abcdEFgh",
+       "GET /cb?token=tvx1.a0Af%2BH%2Fk9%3DZq%2BWv%2F3x... failed", "GET /cb?token=**HIDDEN**... failed"},
+      {"base64", "correct horse battery staple", "header Authorization: Basic Y29ycmVjdCBob3JzZSBiYXR0ZXJ5IHN0... (cut)",
+       "header Authorization: Basic **HIDDEN**... (cut)"},
+      {"JSON cut inside an escape", cyrillic, R"({"password": ")" + escaped + R"(\u04...)",
+       R"({"password": "**HIDDEN**...)"},
+      {"JSON cut after a whole escape", cyrillic, R"({"password": ")" + escaped + R"(...)",
+       R"({"password": "**HIDDEN**...)"},
+      {"HTML references", "mot de passe tr\u00e8s s\u00e9curis\u00e9", "mot de passe tr&egrave;s s&eacute;cu...",
+       "**HIDDEN**..."},
+      {"percent-encoded twice, at the end of the text", "tvx1.a0Af+H/k9=Zq+Wv/3x==Tz9abcdEFgh",
+       "next=%2Fcb%3Ftoken%3Dtvx1.a0Af%252BH%252Fk9%253DZq%252BWv", "next=%2Fcb%3Ftoken%3D**HIDDEN**"},
+      {"base64 of a JSON text in ASCII", "mot de passe tr\u00e8s s\u00e9curis\u00e9",
+       "data " + readingBase64(R"({"pwd":"mot de passe tr\u00e8s s\u00e9cu)") + " (cut)",
+       "data eyJwd2QiOiJ**HIDDEN** (cut)"},
+  });
+}
+
+// A short value the user sent is a word in every reading that changes one
+// of its characters, and in what base64 decodes to where it stands there
+// as a word; its own base64 and hex stay no word.
+TEST(RulesInReadings, FindsAShortValueSentInEveryReading) {
+  expectEachHidden({
+      {"a URL's userinfo", "p@ss1", "cannot pull from https://u:p%40ss1@cr.example.test/v2/: unauthorized",
+       "cannot pull from https://u:**HIDDEN**@cr.example.test/v2/: unauthorized"},
+      {"a form's field in UTF-8", "p\u00e4sswd", "login?user=u&password=p%C3%A4sswd failed",
+       "login?user=u&password=**HIDDEN** failed"},
+      {"Basic credentials", "p@ss1", "Authorization: Basic dTpwQHNzMQ==", "Authorization: Basic dTp**HIDDEN**"},
+  }, true);
+  struct Written {
+    const char* name;
+    std::string value;
+    std::string form;
+  };
+  const Written written[] = {
+      {"percent-encoded", "p\u00e4sswd", "p%C3%A4sswd"},
+      {"percent-encoded", "p@ss", "p%40ss"},
+      {"percent-encoded", "ab\"cd", "ab%22cd"},
+      {"percent-encoded", "Tr0ub!", "Tr0ub%21"},
+      {"percent-encoded in lower case", "Tr0ub!", "Tr0ub%21"},
+      {"form-encoded in Latin-1", "p\u00e4sswd", "p%E4sswd"},
+      {"HTML's named reference", "p\u00e4sswd", "p&auml;sswd"},
+      {"HTML's named reference", "ab\"cd", "ab&quot;cd"},
+      {"HTML's numeric reference", "p@ss", "p&#64;ss"},
+      {"Python's ascii()", "p\u00e4sswd", "'p\\xe4sswd'"},
+      {"PyYAML's ASCII style", "p\u00e4sswd", "\"p\\xE4sswd\""},
+      {"C's octal", "p\u00e4sswd", "p\\303\\244sswd"},
+      {"JSON inside JSON", "p\u00e4sswd", R"("{\"pw\": \"p\\u00e4sswd\"}")"},
+      {"JSON inside JSON", "ab\"cd", R"("{\"pw\": \"ab\\\"cd\"}")"},
+      {"JSON inside JSON", "hunter2", R"("{\"pw\": \"hunter2\"}")"},
+      {"percent-encoded twice", "p@ss", "pw=p%2540ss&x"},
+  };
+  for (const Written& w : written) {
+    SecretRegistry registry;
+    registry.AddSent(w.value);
+    const std::string hidden = registry.Hide("got " + w.form + " back");
+    EXPECT_EQ(hidden.find(w.value.substr(0, 1) + w.value.substr(1, 1)), std::string::npos) << w.name << ": " << hidden;
+    EXPECT_NE(hidden.find("**HIDDEN**"), std::string::npos) << w.name << ": " << hidden;
+  }
+  // The base64 and hex of a short value alone are no word: ordinary
+  // identifiers of so few characters would be hidden.
+  SecretRegistry registry;
+  registry.AddSent(std::vector<std::string_view>{"hunter2", "1234", "p@ss"});
+  for (const std::string& text : {"id " + readingBase64("hunter2", false, false) + " ok", "id " + readingHex("hunter2"),
+                                  "id " + readingBase64("1234") + " ok", "key " + readingHex("p@ss")}) {
+    EXPECT_EQ(registry.Hide(text), text);
+  }
+}
+
+// A value too long for the forms (a cloud-config of some 4 KiB) is found in
+// every reading too: as a JSON text writes it, its line breaks escaped.
+TEST(RulesInReadings, FindsALongValueInEveryReading) {
+  std::string config = "#cloud-config\nusers:\n  - name: admin\n    passwd: s3cr3t-Pa55w0rd-of-the-admin\n";
+  for (int i = 0; config.size() < 4150; ++i) config += "  - echo line " + std::to_string(i) + " of the document\n";
+  SecretRegistry registry;
+  registry.Add(config);
+  std::string json;
+  for (const char c : config) json += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::string percent;
+  for (const char c : config) percent += c == '\n' ? std::string("%0A") : c == ' ' ? std::string("%20") : std::string(1, c);
+  std::string html;
+  for (const char c : config) html += c == '\n' ? std::string("&#10;") : std::string(1, c);
+  std::string block;
+  for (const char c : config) block += c == '\n' ? std::string("\n    ") : std::string(1, c);
+  block.resize(block.size() - 4);
+  const std::string texts[] = {"echo \"" + json + "\" end", "data=" + percent + "&x", "<pre>" + html + "</pre>",
+                               "user_data: |\n    " + block + "next: 1\n"};
+  const std::string hidden[] = {"echo \"**HIDDEN**\" end", "data=**HIDDEN**&x", "<pre>**HIDDEN**</pre>",
+                                "user_data: |\n    **HIDDEN**next: 1\n"};
+  for (size_t k = 0; k < std::size(texts); ++k) EXPECT_EQ(registry.Hide(texts[k]), hidden[k]) << k;
+  // Its beginning cut short, in a JSON text.
+  EXPECT_EQ(registry.Hide("echo \"" + json.substr(0, 3000) + "...\""), "echo \"**HIDDEN**...\"");
+}
+
+}  // namespace
+}  // namespace tarvix::secrets
