@@ -3,6 +3,8 @@
 // escapes, and the base64 and hex it holds, read as texts of their own.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,6 +207,128 @@ TEST(RulesInReadings, FindsALongValueInEveryReading) {
   for (size_t k = 0; k < std::size(texts); ++k) EXPECT_EQ(registry.Hide(texts[k]), hidden[k]) << k;
   // Its beginning cut short, in a JSON text.
   EXPECT_EQ(registry.Hide("echo \"" + json.substr(0, 3000) + "...\""), "echo \"**HIDDEN**...\"");
+}
+
+// Each rule inside readings composed two and three deep: a JSON writer in
+// ASCII, percent-encoding, HTML's numeric references and padded base64,
+// each around another, for values of several scripts.
+std::string readingJSON(std::string_view bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xf0) cp = c & 7, n = 4;
+    else if (c >= 0xe0) cp = c & 15, n = 3;
+    else if (c >= 0xc0) cp = c & 31, n = 2;
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(bytes[at + k]) & 63);
+    at += n;
+    char buffer[16];
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", 0xd800 + (cp >> 10), 0xdc00 + (cp & 0x3ff));
+      out += buffer;
+    } else if (cp >= 0x80 || cp == '"' || cp == '\\' || cp < 0x20) {
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(cp));
+      out += buffer;
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
+std::string readingPercent(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+std::string readingHTML(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '&' || c == '<' || c == '"' || c == ' ') {
+      out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Whether what writer outer writes around writer inner's text is read
+// through: base64 around a text whose escapes begin where a value does is
+// read only where the first scan tells a form may begin in it.
+bool readable(size_t outer, size_t inner) { return !(outer == 3 && (inner == 0 || inner == 1)); }
+
+TEST(RulesInReadings, AppliesEachRuleInsideReadingsComposed) {
+  using Writer = std::string (*)(std::string_view);
+  const std::pair<const char*, Writer> writers[] = {
+      {"JSON", readingJSON},
+      {"percent", readingPercent},
+      {"HTML", readingHTML},
+      {"base64", [](std::string_view b) { return readingBase64(b); }},
+  };
+  const std::string values[] = {"pass phrase Secr3t-Latin-value", "\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442 \u043d\u0430\u0434\u0451\u0436\u043d\u044b\u0439",
+                                "\u79d8\u5bc6\u306e\u5408\u8a00\u8449\u3067\u3059\u3088", "key \U0001f511\U0001f512 secret \U0001f510 now"};
+  for (const std::string& value : values) {
+    SecretRegistry registry;
+    registry.Add(value);
+    // Its first two thirds, cut where the innermost text ends.
+    const std::string head = value.substr(0, value.size() * 2 / 3);
+    // Two deep, and three: each writer around another, none around itself.
+    for (size_t a = 0; a < std::size(writers); ++a) {
+      for (size_t b = 0; b < std::size(writers); ++b) {
+        for (size_t c = 0; c <= std::size(writers); ++c) {
+          const bool three = c < std::size(writers);
+          if (a == b || (three && b == c) || !readable(a, b) || (three && !readable(b, c))) continue;
+          // Three deep, base64 innermost only.
+          if (three && (a == 3 || b == 3)) continue;
+          const auto write = [&](std::string_view bytes) {
+            const std::string innermost = three ? writers[c].second(bytes) : std::string(bytes);
+            return writers[a].second(writers[b].second(innermost));
+          };
+          const std::string name = std::string(writers[a].first) + " around " + writers[b].first +
+                                   (three ? std::string(" around ") + writers[c].first : "") + ", " + value;
+          const std::string written = write(value);
+          const std::string hidden = registry.Hide("got " + written + " back");
+          EXPECT_EQ(hidden.find(written.substr(written.size() / 3, 16)), std::string::npos) << name << ": " << hidden;
+          const std::string cut = "got " + write(head);
+          EXPECT_NE(registry.Hide(cut), cut) << name << ", cut";
+        }
+      }
+    }
+  }
+  // A short value sent, where it stands as a word in what the readings
+  // give, and a value too long for the forms, two deep.
+  const std::string words[] = {"p@ss1", "пар", "秘密", "🔑x"};
+  std::string document = "#cloud-config\n";
+  for (int i = 0; document.size() < 4200; ++i) document += "  - пароль 秘密 " + std::to_string(i) + "\n";
+  SecretRegistry long_;
+  long_.Add(document);
+  for (size_t a = 0; a < 3; ++a) {
+    for (size_t b = 0; b < std::size(writers); ++b) {
+      if (a == b) continue;
+      const std::string name = std::string(writers[a].first) + " around " + writers[b].first;
+      for (const std::string& word : words) {
+        SecretRegistry registry;
+        registry.AddSent(word);
+        const std::string written = writers[a].second(writers[b].second("user u:" + word + "@host ok"));
+        EXPECT_NE(registry.Hide(written), written) << name << ", " << word;
+      }
+      if (b == 3) continue;
+      const std::string written = writers[a].second(writers[b].second(document));
+      EXPECT_EQ(long_.Hide("got " + written + " back"), "got **HIDDEN** back") << name << ", a document";
+    }
+  }
 }
 
 }  // namespace

@@ -232,7 +232,8 @@ class LongRuns {
   uint32_t base64Before = 0;
   uint32_t hexBefore = 0;
   uint32_t hexBlanksBefore = 0;
-  const LongRuns base64Runs(std::min<size_t>(m.base64Run, 32));
+  // A run as short as a piece cut short that decodes to one is read too.
+  const LongRuns base64Runs(std::min<size_t>({m.base64Run, (SecretRegistry::kCutBytes * 4 + 2) / 3, 32}));
   const LongRuns hexRuns(std::min<size_t>(m.hexRun, 32));
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
