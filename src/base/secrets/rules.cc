@@ -48,8 +48,8 @@ constexpr unsigned char kGoesOn = '_';
 // The stretches [begin, end) of text around its escapes from `from` on
 // (those it left unfinished too), reach bytes on either side, those that
 // meet one. Without quotes, a JSON text's escapes of a quote, a slash or a
-// control character begin none: the rules read those themselves (ends.h,
-// words.h), and only a long value needs them read.
+// control character begin none, nor YAML's fold: the rules read those
+// themselves (ends.h, words.h), and only a long value needs them read.
 SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach, bool quotes) {
   SecretRuns stretches;
   constexpr std::array<char, 3> kIntroducers = {'\\', '%', '&'};
@@ -62,7 +62,7 @@ SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach, boo
     next[k] = text.find(kIntroducers[k], i + 1);
     if (!stretches.empty() && i + reach <= stretches.back().second) continue;
     if (!quotes && text[i] == '\\' && i + 1 < text.size() &&
-        std::string_view("\"/bfnrt").find(text[i + 1]) != std::string_view::npos) {
+        std::string_view("\"/bfnrt\n\r").find(text[i + 1]) != std::string_view::npos) {
       continue;
     }
     if (!decodeAt(text, i, kAllEscapes & ~kDoubledQuotes).escaped && unfinishedEscapeAt(text, i) == 0) continue;

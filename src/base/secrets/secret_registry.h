@@ -27,6 +27,9 @@
 // text stands for one that begins another ("\\u0026", "%252B"), the text
 // around it is read one level and searched again, up to three levels in
 // all, as is each list of bytes; a pair of forms needs no form of its own.
+// A run of base64 or hex is read as the text it decodes to (decoded.h), and
+// each rule (a value cut short, a short word, a long value) applies inside
+// every reading (rules.cc).
 // Where an escape of the text takes in a value's first bytes ("\t" before
 // "he cat ..." of "the cat ..."), what is left of the value is found only
 // after such an escape.
