@@ -14,7 +14,9 @@
 // URL-safe, padded or not (also as the text holds it where an escape the
 // text left unfinished takes in its first characters), as hex in either
 // case, with blanks or without, and as a list of its bytes (hex parted by
-// ":", 0x-prefixed, decimal numbers in brackets). The text is read as the
+// ":" or "-", 0x- or 0X-prefixed, decimal numbers in brackets, Java's signed
+// ones too); in its NFC and NFKC forms, and with characters a reader does
+// not see inside it (unseen.h). The text is read as the
 // stream of the bytes its escapes stand for (escapes.h), without its line
 // breaks and the indentation after them, so that an echo may wrap a line
 // anywhere; and loosely, so that a run of a value's white space (blanks,
