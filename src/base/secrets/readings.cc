@@ -44,11 +44,23 @@ size_t quotedQuoteAt(std::string_view text, size_t i) {
   return 0;
 }
 
+// Whether the backslash at text[i] begins the escaped blank PyYAML writes
+// after its fold (yamlBlankAt): that is YAML's blank, which a shell's
+// reading would leave to the fold's indentation.
+bool afterYamlFold(std::string_view text, size_t i) {
+  size_t k = i;
+  while (k > 0 && isBlank(byteAt(text, k - 1))) --k;
+  if (k == 0 || text[k - 1] != '\n') return false;
+  --k;
+  if (k > 0 && text[k - 1] == '\r') --k;
+  return k > 0 && yamlFoldAt(text, k - 1) == i - (k - 1) && yamlBlankAt(text, i) != 0;
+}
+
 // Whether the backslash at text[i] escapes the byte after it as a shell
 // does: it is no second of a pair ("\\\\ " of a JSON text is a backslash
 // and a blank, which the text read one level holds).
 bool shellBackslashAt(std::string_view text, size_t i) {
-  if (i + 1 >= text.size() || !kShellEscaped[byteAt(text, i + 1)]) return false;
+  if (i + 1 >= text.size() || !kShellEscaped[byteAt(text, i + 1)] || afterYamlFold(text, i)) return false;
   size_t before = 0;
   while (before < i && text[i - 1 - before] == '\\') ++before;
   if (before % 2 != 0) return false;
@@ -272,7 +284,7 @@ InnerText readShell(std::string_view text, size_t from, size_t to) {
       inner.Add('\\', i, i + 1);
       inner.Add('\\', i + 1, i + 2);
       i += 2;
-    } else if (text[i] == '\\' && i + 1 < text.size() && kShellEscaped[byteAt(text, i + 1)]) {
+    } else if (text[i] == '\\' && i + 1 < text.size() && kShellEscaped[byteAt(text, i + 1)] && !afterYamlFold(text, i)) {
       inner.Add(byteAt(text, i + 1), i, i + 2);
       i += 2;
     } else {
