@@ -29,6 +29,8 @@
 // text stands for one that begins another ("\\u0026", "%252B"), the text
 // around it is read one level and searched again, up to three levels in
 // all, as is each list of bytes; a pair of forms needs no form of its own.
+// So are a shell's quoting, quoted-printable and MIME's Q-words, and CSV's
+// quotes doubled again (readings.h), at every level.
 // Where an escape of the text takes in a value's first bytes ("\t" before
 // "he cat ..." of "the cat ..."), what is left of the value is found only
 // after such an escape.
@@ -72,6 +74,10 @@
 #include <vector>
 
 namespace tarvix::secrets {
+
+namespace internal {
+struct ReadOutOf;
+}  // namespace internal
 
 // What stands in a text where a held secret stood.
 inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
@@ -140,7 +146,9 @@ class HeldForms {
   // itself read at level.
   void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
   // The same in the readings the stream has no escape for (readings.h).
-  void findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
+  // With outOf, text was read out of another (readings.h).
+  void findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs,
+                         const internal::ReadOutOf* outOf = nullptr) const;
   // How many bytes of a text around an escape that begins another may hold
   // a form with it.
   size_t reachInside() const;
