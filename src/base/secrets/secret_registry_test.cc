@@ -1269,7 +1269,8 @@ TEST(SecretRegistry, HidesTheFormsOfOtherLanguagesAndListsOfBytes) {
 // A value that ends (or begins) in a run of quotes the stream reads across
 // an escaped quote or a line break of its own, quoted by a text: the value
 // is hidden and the text's quotes beside it stay, as it stands, in a JSON
-// message, and in YAML's ASCII style folded and broken over lines there;
+// message, and in YAML's ASCII style folded and broken over lines there
+// (its escaped blank after a fold is YAML's, no shell's);
 // written by a CSV writer, which doubles every quote, it is hidden as well,
 // and the quotes of the run that could be the text's stay.
 TEST(SecretRegistry, LeavesTheTextsQuotesBesideAValuesEdgeOfQuotes) {
@@ -1294,6 +1295,9 @@ TEST(SecretRegistry, LeavesTheTextsQuotesBesideAValuesEdgeOfQuotes) {
        R"({"message":"bad value \"**HIDDEN**\""})"},
       {"in YAML's ASCII style folded in a JSON message", R"("= "\L)" + std::string(12, '"'),
        R"({"message":"bad value \")" + yaml + R"(\""})", R"({"message":"bad value \"**HIDDEN**\""})"},
+      {"PyYAML's escaped blank after a fold, broken once more", "92\xec\"\" \"\"\"",
+       R"({"message":"bad value \"92\xEC\)" "\n  " R"(\"\"\)" "\n  " R"(\ \"\"\)" "\n  \r\n  " R"(\"\""})",
+       R"({"message":"bad value \"**HIDDEN**\""})"},
       {"doubled by a CSV writer, the quotes it adds beside", R"(abcdefgh"\"")", R"("abcdefgh""\""""")",
        R"("**HIDDEN**"""")"},
   };
