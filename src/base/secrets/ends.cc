@@ -892,6 +892,11 @@ void HeldForms::Ends::key() {
         const std::string finishes = quotedAs(value.substr(startOf(value, value.size() - kKeyBytes)), quoting);
         const uint64_t beginsKey = keyAt(begins.data());
         const uint64_t finishesKey = keyAt(finishes.data() + finishes.size() - kKeyBytes);
+        // The first bytes of the keys around an ellipsis, while they are few.
+        for (const auto& [held, c] : {std::pair{&firstsBegin_, begins[0]},
+                                       std::pair{&lastsBegin_, finishes[finishes.size() - kKeyBytes]}}) {
+          if (held->size() <= kFewBegins && held->find(c) == std::string::npos) *held += c;
+        }
         if (isNew(endKeys, std::pair(beginsKey, finishesKey))) {
           ends_.Hold(beginsKey, {0, index, kFirst, 0});
           ends_.Hold(finishesKey, {0, index, kLast, 0});
@@ -992,9 +997,10 @@ struct HeldForms::Ends::EndsNear {
   Places firsts;
   Places lasts;
 
-  // The places of kind in [from, to), in order, read where they were not.
-  template <typename Keyed>
-  std::span<const size_t> In(Places& p, size_t from, size_t to, Keyed&& keyed) {
+  // The places of kind in [from, to), in order, read where they were not:
+  // scan(from, to, out) appends those of [from, to) to out, in order.
+  template <typename Scan>
+  std::span<const size_t> In(Places& p, size_t from, size_t to, Scan&& scan) {
     if (from >= to) return {};
     if (p.from == p.to || to < p.from || from > p.to) {
       p.at.clear();
@@ -1002,15 +1008,14 @@ struct HeldForms::Ends::EndsNear {
     }
     if (from < p.from) {
       std::vector<size_t> before;
-      for (size_t at = from; at < p.from; ++at) {
-        if (keyed(at)) before.push_back(at);
-      }
+      scan(from, p.from, before);
       before.insert(before.end(), p.at.begin(), p.at.end());
       p.at = std::move(before);
       p.from = from;
     }
-    for (; p.to < to; ++p.to) {
-      if (keyed(p.to)) p.at.push_back(p.to);
+    if (p.to < to) {
+      scan(p.to, to, p.at);
+      p.to = to;
     }
     const auto first = std::lower_bound(p.at.begin(), p.at.end(), from);
     const auto last = std::lower_bound(first, p.at.end(), to);
@@ -1050,10 +1055,30 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   std::vector<Place> places;
   std::string bytes;
   const auto keyedAs = [&](Kind kind) {
-    return [&, kind](size_t at) {
-      bool keyed = false;
-      ends_.ForEach(text, at, [&](const Slot& slot) { keyed = keyed || (slot.kind == kind && endKeyAt(text, at, slot)); });
-      return keyed;
+    return [&, kind](size_t from, size_t to, std::vector<size_t>& out) {
+      const auto keyed = [&](size_t at) {
+        bool found = false;
+        ends_.ForEach(text, at, [&](const Slot& slot) { found = found || (slot.kind == kind && endKeyAt(text, at, slot)); });
+        return found;
+      };
+      // Where the keys begin with few bytes (a token, a request's values),
+      // only the places of those bytes are read, each found 16 or 32 at once.
+      const std::string& begins = kind == kFirst ? firstsBegin_ : lastsBegin_;
+      if (begins.size() > kFewBegins) {
+        for (size_t at = from; at < to; ++at) {
+          if (keyed(at)) out.push_back(at);
+        }
+        return;
+      }
+      const size_t had = out.size();
+      for (const char c : begins) {
+        for (const void* found = std::memchr(text.data() + from, c, to - from); found != nullptr;) {
+          const auto at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+          if (keyed(at)) out.push_back(at);
+          found = at + 1 < to ? std::memchr(text.data() + at + 1, c, to - at - 1) : nullptr;
+        }
+      }
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(had), out.end());
     };
   };
   const std::span<const size_t> firsts =

@@ -161,6 +161,11 @@ struct HeldForms::Ends {
   // first and last bytes, which it is read for around an ellipsis only.
   Keys halves_;
   Keys ends_;
+  // The first bytes of the keys of ends_ that begin values and that end
+  // them, each once, up to one more than kFewBegins (then they are many).
+  std::string firstsBegin_;
+  std::string lastsBegin_;
+  static constexpr size_t kFewBegins = 4;
   // The longest value held by its first and last bytes.
   size_t longest_ = 0;
   // The fewest bytes of a text that a piece hidden may take: a piece, or

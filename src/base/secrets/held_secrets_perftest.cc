@@ -47,7 +47,8 @@
 //            300-700 bytes a page, each with a key of random base64, beside
 //            the bearer token): what holding page k costs, and pages 1 ... k
 //            a page, for k = 1, 10, 100, 200; then one search of 1 MiB of
-//            the stderr text after page k
+//            the stderr text after page k; and the keys of pages 1-200 for
+//            their pieces cut short, which the first long text makes
 //   ellipses a request's log record whose one label is 1, 4 and 16 MiB of
 //            words each ending in an ellipsis, with one value of 4,096
 //            bytes held, then a bearer token of 1,000 bytes alone, then
@@ -116,6 +117,14 @@ long statusKiB(const char* field) {
     if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
   }
   return 0;
+}
+
+// A text to search before what is measured: long enough that the values
+// held for their pieces cut short are keyed, as the first such text keys
+// them, and of no held value.
+const std::string& warm() {
+  static const std::string text(8192, 'w');
+  return text;
 }
 
 struct Cost {
@@ -210,7 +219,7 @@ void request() {
       [&] {
         tokenOnly = new SecretRegistry;
         tokenOnly->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
-        (void)tokenOnly->Hide("warm");
+        (void)tokenOnly->Hide(warm());
       },
       [&] { (void)tokenOnly->Hide(document); });
   printCost("the document through the gate", plain, static_cast<double>(document.size()), "byte");
@@ -244,7 +253,7 @@ void printSearchCost(const std::vector<std::string>& values, const std::string& 
         } else {
           registry->AddAll(values);
         }
-        (void)registry->Hide("warm");
+        (void)registry->Hide(warm());
       },
       [&] { (void)registry->Find(text); });
   printCost((label + std::to_string(values.size()) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
@@ -458,7 +467,7 @@ void printLinesCost(const std::vector<std::string>& values, const std::string& t
   const auto prepare = [&] {
     registry = new SecretRegistry;
     registry->AddAll(values);
-    (void)registry->Hide("warm");
+    (void)registry->Hide(warm());
   };
   const Cost whole = measure(prepare, [&] { (void)registry->Hide(text); });
   const Cost byLine = measure(prepare, [&] {
@@ -678,7 +687,7 @@ void words() {
   const auto prepare = [&] {
     registry = new SecretRegistry;
     registry->AddMany(blanks);
-    (void)registry->Hide("warm");
+    (void)registry->Hide(warm());
   };
   for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"dense in no-break spaces", nbsp},
                                    {"YAML-fold-like lines", folded},
@@ -778,17 +787,30 @@ void pages() {
   const auto heldUpTo = [&](int pages) {
     registry = new SecretRegistry;
     registry->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
-    (void)registry->Hide("warm");
+    (void)registry->Hide(warm());
     for (int page = 0; page < pages; ++page) hold(page);
   };
+  // The values wait for their keys until a text long enough for a piece of
+  // one is searched: what the first such text pays for every page held.
+  const Cost keyed = measure(
+      [&] {
+        registry = new SecretRegistry;
+        for (int page = 0; page < kPages; ++page) hold(page);
+      },
+      [&] { (void)registry->Hide(warm()); });
+  printCost(("keys of pages 1-" + std::to_string(kPages)).c_str(), keyed, 100.0 * kPages, "value");
+  const auto keyedUpTo = [&](int pages) {
+    heldUpTo(pages);
+    (void)registry->Hide(warm());
+  };
   for (const int k : {1, 10, 100, 200}) {
-    const Cost one = measure([&] { heldUpTo(k - 1); }, [&] { hold(k - 1); });
+    const Cost one = measure([&] { keyedUpTo(k - 1); }, [&] { hold(k - 1); });
     printCost(("page " + std::to_string(k)).c_str(), one, 100, "value");
     const Cost upTo = measure([&] { heldUpTo(0); }, [&] {
       for (int page = 0; page < k; ++page) hold(page);
     });
     printCost(("pages 1-" + std::to_string(k)).c_str(), upTo, 100.0 * k, "value");
-    const Cost search = measure([&] { heldUpTo(k); }, [&] { (void)registry->Find(text); });
+    const Cost search = measure([&] { keyedUpTo(k); }, [&] { (void)registry->Find(text); });
     printCost(("1 MiB of stderr after page " + std::to_string(k)).c_str(), search, static_cast<double>(text.size()),
               "byte");
   }

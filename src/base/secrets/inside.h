@@ -7,8 +7,10 @@
 // level, its escapes to the bytes they stand for and its layout kept, and
 // the search reads that text as it reads any: its own escapes one level
 // more, so that every reading the search knows applies inside every other,
-// up to kMostLevels in all. A list of bytes (hex parted by ":", 0x-prefixed
-// bytes, decimal numbers in brackets) is read as the bytes it lists.
+// up to kMostLevels in all. A list of bytes (hex parted by ":" or "-", 0x-
+// or 0X-prefixed bytes, decimal numbers in brackets, Java's signed ones) is
+// read as the bytes it lists, and a text with characters a reader does not
+// see (unseen.h) without them.
 #pragma once
 
 #include <cstddef>

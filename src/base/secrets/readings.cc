@@ -163,9 +163,19 @@ struct Begun {
   size_t reach = 0;
   std::array<std::vector<std::pair<size_t, size_t>>, kKinds> stretches;
 
+  // Where text is read out of another: that text, and the places of its
+  // bytes there.
+  const ReadOutOf* outOf = nullptr;
+
   void Note(std::string_view text, size_t i) {
     const Kind kind = kindAt(text, i);
     if (kind == kNone) return;
+    // A backslash an echo wrapped over lines there is YAML's fold before its
+    // escaped blank, not a shell's.
+    if (kind == kShell && text[i] == '\\' && outOf != nullptr && i < outOf->places.size()) {
+      const auto [begin, end] = outOf->places[i];
+      if (outOf->text.substr(begin, end - begin).find_first_of("\r\n") != std::string_view::npos) return;
+    }
     auto& stretches_ = stretches[kind];
     if (reach == 0) reach = (*reachOf)();
     const size_t begin = i > reach ? i - reach : 0;
@@ -248,8 +258,8 @@ void scalarNote(std::string_view text, size_t from, Begun& begun) {
 }
 #endif
 
-Begun readingsBegun(std::string_view text, size_t from, const std::function<size_t()>& reachOf) {
-  Begun begun{&reachOf, 0, {}};
+Begun readingsBegun(std::string_view text, size_t from, const std::function<size_t()>& reachOf, const ReadOutOf* outOf) {
+  Begun begun{&reachOf, 0, {}, outOf};
 #if defined(__x86_64__) && defined(__SSE2__)
   if (hasWide()) {
     wideNote(text, from, begun);
@@ -356,9 +366,10 @@ bool quoteAt(const InnerText& inner, size_t k) {
 
 using namespace other_readings;
 
-std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reachOf) {
+std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reachOf,
+                                        const ReadOutOf* outOf) {
   std::vector<OtherReading> out;
-  const Begun begun = readingsBegun(text, from, reachOf);
+  const Begun begun = readingsBegun(text, from, reachOf, outOf);
   constexpr InnerText (*kReaders[kKinds])(std::string_view, size_t, size_t) = {readShell, readMail, readCsv};
   for (size_t kind = 0; kind < kKinds; ++kind) {
     for (const auto& [from, to] : begun.stretches[kind]) out.push_back({kReaders[kind](text, from, to), kind == kCsv});

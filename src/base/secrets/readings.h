@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/secrets/inside.h"
@@ -32,7 +33,14 @@ struct OtherReading {
 // first scan of a text (formsFrom) finds an escape or a form may begin, and
 // from there: a text whose value the readings would give holds one of its
 // bytes as they stand, or an escape, before them.
-std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reach);
+// Where a text was read out of another (inside.h): that text and the places
+// of the bytes read.
+struct ReadOutOf {
+  std::string_view text;
+  const std::vector<std::pair<size_t, size_t>>& places;
+};
+std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reach,
+                                        const ReadOutOf* outOf = nullptr);
 
 // Of the runs found in a reading of CSV's quotes, the quotes at their edges
 // (escaped or not) left out: a pair that reads as a value's quote may be

@@ -208,7 +208,8 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
     size_t inside = std::string_view::npos;
     findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
-    findOtherReadings(inner.bytes, 0, level + 1, found);
+    const ReadOutOf outOf{text, inner.places};
+    findOtherReadings(inner.bytes, 0, level + 1, found, &outOf);
     addOuterRuns(inner, found, runs);
   }
 }
@@ -216,8 +217,9 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
 // The readings the stream has no escape for are read at every level, the
 // innermost too, as its escapes are: what they read is searched as it
 // stands there.
-void HeldForms::findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
-  for (const auto& [inner, quotes] : otherReadings(text, from, [&] { return reachInside(); })) {
+void HeldForms::findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs,
+                                  const internal::ReadOutOf* outOf) const {
+  for (const auto& [inner, quotes] : otherReadings(text, from, [&] { return reachInside(); }, outOf)) {
     SecretRuns found;
     size_t inside = std::string_view::npos;
     const bool deeper = level + 1 < kMostLevels;

@@ -14,7 +14,9 @@
 // URL-safe, padded or not (also as the text holds it where an escape the
 // text left unfinished takes in its first characters), as hex in either
 // case, with blanks or without, and as a list of its bytes (hex parted by
-// ":", 0x-prefixed, decimal numbers in brackets). The text is read as the
+// ":" or "-", 0x- or 0X-prefixed, decimal numbers in brackets, Java's signed
+// ones too); in its NFC and NFKC forms, and with characters a reader does
+// not see inside it (unseen.h). The text is read as the
 // stream of the bytes its escapes stand for (escapes.h), without its line
 // breaks and the indentation after them, so that an echo may wrap a line
 // anywhere; and loosely, so that a run of a value's white space (blanks,
@@ -27,6 +29,8 @@
 // text stands for one that begins another ("\\u0026", "%252B"), the text
 // around it is read one level and searched again, up to three levels in
 // all, as is each list of bytes; a pair of forms needs no form of its own.
+// So are a shell's quoting, quoted-printable and MIME's Q-words, and CSV's
+// quotes doubled again (readings.h), at every level.
 // A run of base64 or hex is read as the text it decodes to (decoded.h), and
 // each rule (a value cut short, a short word, a long value) applies inside
 // every reading (rules.cc).
@@ -73,6 +77,10 @@
 #include <vector>
 
 namespace tarvix::secrets {
+
+namespace internal {
+struct ReadOutOf;
+}  // namespace internal
 
 // What stands in a text where a held secret stood.
 inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
@@ -141,7 +149,9 @@ class HeldForms {
   // itself read at level.
   void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
   // The same in the readings the stream has no escape for (readings.h).
-  void findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
+  // With outOf, text was read out of another (readings.h).
+  void findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs,
+                         const internal::ReadOutOf* outOf = nullptr) const;
   // How many bytes of a text around an escape that begins another may hold
   // a form with it.
   size_t reachInside() const;
