@@ -27,6 +27,14 @@ std::string hexByte(unsigned char b, const char* format) {
   return buf;
 }
 
+// A text that echoes a held value, and what the gate makes of it.
+struct ValueCase {
+  const char* name;
+  std::string value;
+  std::string text;
+  std::string want;
+};
+
 // Java's byte of b: -128 to 127.
 std::string signedByte(unsigned char b) { return std::to_string(static_cast<int>(static_cast<signed char>(b))); }
 
@@ -40,13 +48,7 @@ TEST(SecretRegistry, HidesListsOfBytesAsDotNetCAndJavaWriteThem) {
   const auto upper = [](unsigned char b) { return hexByte(b, "%02X"); };
   const auto lower = [](unsigned char b) { return hexByte(b, "%02x"); };
   const auto capital0x = [](unsigned char b) { return hexByte(b, "0X%02X"); };
-  struct Case {
-    const char* name;
-    std::string value;
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {".NET's BitConverter", horse, "bytes " + listed(horse, "-", upper) + " end", "bytes **HIDDEN** end"},
       {"hex parted by dashes in small letters", horse, "b=" + listed(horse, "-", lower) + ";", "b=**HIDDEN**;"},
       {"hex parted by dashes inside a JSON text", horse, R"({"m":"got )" + listed(horse, "-", upper) + R"("})",
@@ -62,7 +64,7 @@ TEST(SecretRegistry, HidesListsOfBytesAsDotNetCAndJavaWriteThem) {
       {"Java's signed bytes percent-encoded", french,
        "q=%5B" + listed(french, "%2C%20", signedByte) + "%5D", "q=%5B**HIDDEN**%5D"},
   };
-  for (const Case& c : cases) {
+  for (const ValueCase& c : cases) {
     SecretRegistry registry;
     registry.Add(c.value);
     EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
@@ -147,13 +149,7 @@ TEST(SecretRegistry, HidesAValueEchoedInItsNormalForms) {
   const std::string decomposed = "mot de passe tre\xcc\x80s se\xcc\x81" "curise\xcc\x81";
   const std::string composed = "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9";
   const std::string folded = "\xef\xac\x81nal \xef\xbd\x93\xef\xbd\x85\xef\xbd\x83\xef\xbd\x92\xef\xbd\x85\xef\xbd\x94";
-  struct Case {
-    const char* name;
-    std::string value;
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"sent decomposed, echoed composed", decomposed, "bad value " + composed + " given", "bad value **HIDDEN** given"},
       {"composed, in a JSON text in ASCII", decomposed, R"({"m":"mot de passe tr\u00e8s s\u00e9curis\u00e9"})",
        R"({"m":"**HIDDEN**"})"},
@@ -164,7 +160,7 @@ TEST(SecretRegistry, HidesAValueEchoedInItsNormalForms) {
       {"folded, in a JSON text inside another", folded, R"({"m":"{\"name\":\"final secret\"}"})",
        R"({"m":"{\"name\":\"**HIDDEN**\"}"})"},
   };
-  for (const Case& c : cases) {
+  for (const ValueCase& c : cases) {
     SecretRegistry registry;
     registry.Add(c.value);
     EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
