@@ -426,8 +426,11 @@ bool beginsInnerEscape(std::string_view text, size_t i) {
   const unsigned char next = byteAt(text, second);
   if (text[i] == '\\') {
     if (std::string_view("\\&uUx01234567").find(static_cast<char>(next)) == std::string_view::npos) return false;
-    if (next == '\\' && second + 1 < text.size() && !beginsEscape(byteAt(text, second + 1)) &&
-        !mayGoOnInside('\\', byteAt(text, second + 1)) && !shellEscapes(byteAt(text, second + 1))) {
+    // Past a fold, a backslash before a blank is PyYAML's escaped blank
+    // that begins the line, no shell's.
+    const unsigned char after = second + 1 < text.size() ? byteAt(text, second + 1) : 0;
+    const bool shells = shellEscapes(after) && !(second != i + 1 && isBlank(after));
+    if (next == '\\' && second + 1 < text.size() && !beginsEscape(after) && !mayGoOnInside('\\', after) && !shells) {
       return false;
     }
   }

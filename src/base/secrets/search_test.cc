@@ -9,6 +9,7 @@
 
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
+#include "base/secrets/inside.h"
 
 namespace tarvix::secrets {
 namespace {
@@ -499,6 +500,27 @@ TEST(Search, ValuesThatBeginWithWhiteSpaceAreFoundAfterRunsOfIt) {
         }
       }
     }
+  }
+}
+
+// YAML's fold followed by PyYAML's escaped blank is read by the stream
+// itself: it begins no text inside, else every folded line is read again
+// one level deeper. A shell's backslash on a line, and an escape after a
+// fold, still do.
+TEST(Search, OnlyEscapesThatBeginAnotherReadMakeTextsInsideOfFoldedLines) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool inside;
+  } cases[] = {
+      {"PyYAML's escaped blank after each fold", "m: \"ab cd ef gh\\\n    \\ ij kl mn\\\n    \\ op\"\n", false},
+      {"a fold after an escaped backslash", "m: \"ab cd\\\\\\\n    \\ ij kl mn\"\n", true},
+      {"an escape of a backslash after a fold", "m: \"ab cd ef gh\\\n    \\\\u0026 ij kl mn\"\n", true},
+      {"a shell's backslash before a blank on a line", "m: \"ab cd\\\\ ij\\\n    \\ kl mn\"\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!internal::textsInside(c.text, [] { return size_t{64}; }).empty(), c.inside);
   }
 }
 
