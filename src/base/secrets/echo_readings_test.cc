@@ -124,17 +124,16 @@ TEST(SecretRegistry, HidesAValueWithCharactersAReaderDoesNotSeeInside) {
   SecretRegistry registry;
   registry.Add(token);
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
-  // A backslash of the text's own before the mark, escaped, is read as a
-  // shell's escape of the character after the mark; the letters of the
-  // mark's escape after an escaped backslash, as a JSON text inside the
-  // text: either way the text is the token.
-  for (const std::string text : {R"({"m":"tvx1.a0AfB\\\u00ad_byC9xQk2LmN0pQrStUvWxYz1234567890"})",
-                                 R"({"m":"tvx1.a0AfB\\u00ad_byC9xQk2LmN0pQrStUvWxYz1234567890"})"})
-    EXPECT_EQ(registry.Hide(text), R"({"m":"**HIDDEN**"})") << text;
-  // What stays: the marks in ordinary text, and a mark between the token's
-  // first part and other text.
+  // The letters of the mark's escape after an escaped backslash are a JSON
+  // text inside the text, which reads as the token.
+  EXPECT_EQ(registry.Hide(R"({"m":"tvx1.a0AfB\\u00ad_byC9xQk2LmN0pQrStUvWxYz1234567890"})"), R"({"m":"**HIDDEN**"})");
+  // What stays: the marks in ordinary text, a value that is the token with a
+  // backslash of its own before the mark (an escaped backslash, then the
+  // escape), and a mark between the token's first part and other text.
   const std::string ordinary[] = {
       "a soft\xc2\xadhyphen, a zero\xe2\x80\x8bwidth space, <wbr> and \x1b[31mred\x1b[0m",
+      R"({"m":"tvx1.a0AfB\\\u00ad_byC9xQk2LmN0pQrStUvWxYz1234567890"})",
+      R"({"m":"tvx1.a0AfB_byC9xQk2L\\\u00admN0pQrStUvWxYz1234567890"})",
       "tvx1.a0AfB\xc2\xad_byC9xQk2L\xc2\xadmN0pQrStUv\xc2\xadWxYz123456789X",
       "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\u00ad \x1b[" + std::string(40, '1') + "m",
   };

@@ -804,10 +804,10 @@ void HeldForms::Ends::Add(std::span<const std::string_view> values) {
   // No search reads this one (see above): the count needs no lock.
   for (const std::string_view value : values) {
     if (value.size() < SecretRegistry::kCutBytes) continue;
-    waiting_.push_back(value);
+    values_.push_back(value);
     shortest_ = std::min(shortest_, std::max(SecretRegistry::kCutBytes, (value.size() + 1) / 2));
   }
-  lazily_.count.store(waiting_.size(), std::memory_order_release);
+  lazily_.count.store(values_.size() - keyPlaces_.size(), std::memory_order_release);
 }
 
 void HeldForms::Ends::keyWaiting() const {
@@ -818,22 +818,24 @@ void HeldForms::Ends::keyWaiting() const {
   // it), and only here while searches read it, under the lock. A key that
   // fails leaves the values waiting, to be keyed again.
   auto& self = const_cast<Ends&>(*this);
-  self.key(waiting_);
-  self.waiting_.clear();
+  self.key();
   lazily_.count.store(0, std::memory_order_release);
 }
 
-void HeldForms::Ends::key(std::span<const std::string_view> values) {
+void HeldForms::Ends::key() {
   using namespace ends;
   static_assert(kKeyedBytes < SecretRegistry::kCutBytes);
   if (pairs_.empty()) {
     wide_ = internal::hasWide();
     for (const auto& pair : kEllipsisBegins) addPair(pairs_, pairTables_, kFewPairs, pair);
   }
-  for (const std::string_view value : values) {
-    const auto index = static_cast<uint32_t>(values_.size());
-    values_.push_back(value);
+  // A value is keyed once its place is (keyPlaces_): one whose keys failed
+  // is keyed again, its keys held already holding nothing more.
+  for (size_t i = keyPlaces_.size(); i < values_.size(); ++i) {
+    const std::string_view value = values_[i];
+    const auto index = static_cast<uint32_t>(i);
     const std::vector<unsigned> quotings = quotingsOf(value);
+    plain_.resize(i);
     plain_.push_back(quotings.size() == 1);
     const Halves halves = halvesOf(value);
     const bool ends = value.size() <= SecretRegistry::kMaxFormBytes;
@@ -855,7 +857,6 @@ void HeldForms::Ends::key(std::span<const std::string_view> values) {
         keyed ? keyPlaceIn(value, 0, startOf(value, halves.firstEnd - kKeyedBytes), halves.firstEnd, crowded) : 0;
     const size_t lastKey =
         keyed ? keyPlaceIn(value, lastFirstPlace, lastLastPlace, halves.lastBegin, crowded) : kStride;
-    keyPlaces_.push_back({static_cast<uint32_t>(firstKey), static_cast<uint32_t>(lastKey)});
     const size_t lastFrom = startOf(value, lastKey - (kStride - 1));
     // The keys a quoting writes as another did are held already: most
     // quotings escape nothing of the few bytes a key is made of.
@@ -897,6 +898,7 @@ void HeldForms::Ends::key(std::span<const std::string_view> values) {
         }
       }
     }
+    keyPlaces_.push_back({static_cast<uint32_t>(firstKey), static_cast<uint32_t>(lastKey)});
   }
 }
 

@@ -126,14 +126,14 @@ struct HeldForms::Ends {
   void aroundEllipsis(std::string_view text, size_t begin, size_t end, EndsNear& near, SecretRuns& runs) const;
 
   Ends& operator=(const Ends&) = default;
-  // Keys the values that wait, where some do; and those values.
+  // Keys the values that wait, where some do; and those values (of
+  // values_, those after the ones keyPlaces_ has).
   void keyWaiting() const;
-  void key(std::span<const std::string_view> values);
+  void key();
 
-  // The values added and not keyed yet, and their count, which a search
-  // reads first (0 once they are keyed, never more again while searches
-  // read it): the lock is taken only while some wait.
-  std::vector<std::string_view> waiting_;
+  // How many values wait for their keys, which a search reads first (0
+  // once they are keyed, never more again while searches read it): the lock
+  // is taken only while some wait.
   struct Waiting {
     std::mutex keying;
     std::atomic<size_t> count{0};

@@ -582,11 +582,20 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   // A writer that normalizes text echoes the value composed (NFC: one sent
   // decomposed) or folded (NFKC: "ﬁ" as "fi", full-width letters as ASCII
   // ones): where those differ from it, they are held in every form too.
-  if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return stands;
+  // NFKC's blank for a no-break space is a form the loose reading finds
+  // already (loose_channel.h): a value of ASCII and those has no other.
+  std::string blanked;
+  blanked.reserve(value.size());
+  for (size_t at = 0; at < value.size(); ++at) {
+    const bool nbsp = value[at] == '\xc2' && at + 1 < value.size() && value[at + 1] == '\xa0';
+    blanked += nbsp ? ' ' : value[at];
+    at += nbsp ? 1 : 0;
+  }
+  if (std::all_of(blanked.begin(), blanked.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return stands;
   const std::string nfc = text::Normalized(value, false);
   const std::string nfkc = text::Normalized(value, true);
   for (const std::string* normal : {&nfc, &nfkc}) {
-    if (*normal == value || (normal == &nfkc && nfkc == nfc)) continue;
+    if (*normal == value || *normal == blanked || (normal == &nfkc && nfkc == nfc)) continue;
     if (addFormsOfOne(*normal, forms, standing) && standing != nullptr) standing->push_back(*normal);
   }
   return stands;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -18,14 +19,15 @@ namespace other_readings {
 
 enum Kind : uint8_t { kShell, kMail, kCsv, kKinds, kNone = kKinds };
 
-// The bytes a shell writes after a backslash ("printf %q", Ruby's and
-// Python's quoting of a word) that the stream reads as a backslash and
-// itself: blanks and punctuation. A quote, a backslash and a slash after
+// The bytes a shell writes after a backslash ("printf %q", Ruby's quoting
+// of a word) that the stream reads as a backslash and itself: blanks and
+// the punctuation a shell reads otherwise ("_", "-", "." and the like it
+// leaves as they stand). A quote, a backslash and a slash after
 // one the stream reads already, as JSON's escapes; before a letter or a
 // digit a shell writes none.
 constexpr auto kShellEscaped = [] {
   std::array<bool, 256> t{};
-  for (const char c : std::string_view(" \t!#$%&()*+,-.:;<=>?@[]^_`{|}~")) t[static_cast<unsigned char>(c)] = true;
+  for (const char c : std::string_view(" \t!#$&()*,;<=>?[]^`{|}~")) t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
 
@@ -61,7 +63,13 @@ bool shellBackslashAt(std::string_view text, size_t i) {
   if (i + 1 >= text.size() || !kShellEscaped[byteAt(text, i + 1)] || afterYamlFold(text, i)) return false;
   size_t before = 0;
   while (before < i && text[i - 1 - before] == '\\') ++before;
-  return before % 2 == 0;
+  if (before % 2 != 0) return false;
+  // YAML's escaped blank after a fold begins a line, after its indentation:
+  // a shell escapes a blank inside a word.
+  if (!isBlank(byteAt(text, i + 1))) return true;
+  size_t word = i;
+  while (word > 0 && isBlank(byteAt(text, word - 1))) --word;
+  return word == 0 || !isLineBreak(byteAt(text, word - 1));
 }
 
 bool isUpperHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -77,11 +85,17 @@ int mailByteAt(std::string_view text, size_t i) {
 
 // Whether a quoted-printable writer wrote the "=" at text[i] and the hex
 // pair after it: it escapes "=" itself and every byte outside ASCII, in
-// capitals, and no other printable byte but at a line's end.
+// capitals, and no other printable byte but at a line's end. A byte
+// outside ASCII begins a character of UTF-8 whose next byte is escaped too
+// ("=C3=A8"), which a word after "=" ("level=DEBUG") is not.
 bool mailEscapeAt(std::string_view text, size_t i) {
-  if (i + 2 >= text.size() || !isUpperHex(byteAt(text, i + 1)) || !isUpperHex(byteAt(text, i + 2))) return false;
+  const auto escapeAt = [&](size_t at) {
+    return at + 2 < text.size() && text[at] == '=' && isUpperHex(byteAt(text, at + 1)) && isUpperHex(byteAt(text, at + 2));
+  };
+  if (!escapeAt(i)) return false;
   const int byte = mailByteAt(text, i);
-  return byte >= 0x80 || byte == '=';
+  if (byte == '=') return true;
+  return byte >= 0xc2 && byte <= 0xf4 && escapeAt(i + 3) && (mailByteAt(text, i + 3) & 0xc0) == 0x80;
 }
 
 // The length of a soft line break at text[i] ("=", the blanks a line may
@@ -142,17 +156,25 @@ Kind kindAt(std::string_view text, size_t i) {
   }
 }
 
-// Where the readings begin: the first and the last place of each.
+// Where each reading is read: reach bytes on either side of each place it
+// begins, stretches that meet made one.
 struct Begun {
-  std::array<size_t, kKinds> first;
-  std::array<size_t, kKinds> last{};
-  Begun() { first.fill(std::string_view::npos); }
+  const std::function<size_t()>* reachOf = nullptr;
+  size_t reach = 0;
+  std::array<std::vector<std::pair<size_t, size_t>>, kKinds> stretches;
 
   void Note(std::string_view text, size_t i) {
     const Kind kind = kindAt(text, i);
     if (kind == kNone) return;
-    first[kind] = std::min(first[kind], i);
-    last[kind] = i;
+    auto& stretches_ = stretches[kind];
+    if (reach == 0) reach = (*reachOf)();
+    const size_t begin = i > reach ? i - reach : 0;
+    const size_t end = std::min(text.size(), i + reach);
+    if (!stretches_.empty() && begin <= stretches_.back().second) {
+      stretches_.back().second = end;
+    } else {
+      stretches_.emplace_back(begin, end);
+    }
   }
 };
 
@@ -165,41 +187,76 @@ void scalarNote(std::string_view text, size_t from, Begun& begun) {
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
-// The same 32 bytes a step: a backslash, a single quote or a "=" asks,
-// and a double quote only where three more follow it, as CSV doubles a
-// quote twice; a JSON text holds many of one.
-[[gnu::target("avx2")]] void wideNote(std::string_view text, Begun& begun) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const __m256i backslash = _mm256_set1_epi8('\\');
-  const __m256i quote = _mm256_set1_epi8('\'');
-  const __m256i equals = _mm256_set1_epi8('=');
-  const __m256i doubleQuote = _mm256_set1_epi8('"');
-  size_t at = 0;
-  for (; at + 32 + kFourQuotes.size() - 1 <= text.size(); at += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-    const __m256i asks = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, backslash), _mm256_cmpeq_epi8(x, quote)),
-                                         _mm256_cmpeq_epi8(x, equals));
-    const __m256i quotes = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(x, doubleQuote), _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1)), doubleQuote)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2)), doubleQuote), _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 3)), doubleQuote)));
-    for (auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(asks, quotes))); bits != 0;
-         bits &= bits - 1) {
-      begun.Note(text, at + static_cast<size_t>(__builtin_ctz(bits)));
-    }
+// The same 32 bytes a step: a backslash and a single quote ask; a "=" only
+// before "?", "3", a blank or a line break (or its escape), or before a
+// capital from "C" to "F" and another "=" two bytes on, as quoted-printable
+// writes a character outside ASCII ("=C3=A8", not "level=DEBUG"); a double
+// quote only where three more follow it, as CSV doubles a quote twice (a
+// JSON text holds many of one).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t bitsOf(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+// The places among the 32 bytes from `at` that ask, one bit each.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t wideAsking(const unsigned char* at) {
+  const __m256i x = load(at);
+  uint32_t asking = bitsOf(_mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\\')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\''))));
+  const uint32_t equals = bitsOf(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('=')));
+  const uint32_t quotes = bitsOf(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('"')));
+  if (equals == 0 && quotes == 0) return asking;
+  const __m256i next = load(at + 1);
+  const __m256i third = load(at + 3);
+  if (equals != 0) {
+    const __m256i lead = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi8(next, _mm256_set1_epi8('B')), _mm256_cmpgt_epi8(_mm256_set1_epi8('G'), next)),
+        _mm256_cmpeq_epi8(third, _mm256_set1_epi8('=')));
+    const __m256i mail = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('?')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('3'))),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\\')))),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r'))),
+                        lead));
+    asking |= equals & bitsOf(mail);
   }
-  scalarNote(text, at, begun);
+  if (quotes != 0) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    asking |= quotes & bitsOf(_mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(next, quote), _mm256_cmpeq_epi8(load(at + 2), quote)),
+                                               _mm256_cmpeq_epi8(third, quote)));
+  }
+  return asking;
+}
+
+[[gnu::target("avx2")]] void wideNote(std::string_view text, size_t from, Begun& begun) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // Each block looks at the three bytes after its own.
+  constexpr size_t kBlock = 32 + kFourQuotes.size() - 1;
+  if (text.size() < kBlock) return scalarNote(text, from, begun);
+  const auto note = [&](size_t at, uint32_t asking) {
+    for (; asking != 0; asking &= asking - 1) begun.Note(text, at + static_cast<size_t>(__builtin_ctz(asking)));
+  };
+  size_t at = from;
+  for (; at + kBlock <= text.size(); at += 32) note(at, wideAsking(bytes + at));
+  // The last block, of which the bytes read already are left out, and
+  // then the three its bytes look past.
+  if (at < text.size() - 3) {
+    const size_t last = text.size() - kBlock;
+    note(last, wideAsking(bytes + last) >> (at - last) << (at - last));
+  }
+  scalarNote(text, std::max(at, text.size() - 3), begun);
 }
 #endif
 
-Begun readingsBegun(std::string_view text) {
-  Begun begun;
+Begun readingsBegun(std::string_view text, size_t from, const std::function<size_t()>& reachOf) {
+  Begun begun{&reachOf, 0, {}};
 #if defined(__x86_64__) && defined(__SSE2__)
   if (hasWide()) {
-    wideNote(text, begun);
+    wideNote(text, from, begun);
     return begun;
   }
 #endif
-  scalarNote(text, 0, begun);
+  scalarNote(text, from, begun);
   return begun;
 }
 
@@ -299,15 +356,12 @@ bool quoteAt(const InnerText& inner, size_t k) {
 
 using namespace other_readings;
 
-std::vector<OtherReading> otherReadings(std::string_view text, size_t reach) {
+std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reachOf) {
   std::vector<OtherReading> out;
-  const Begun begun = readingsBegun(text);
+  const Begun begun = readingsBegun(text, from, reachOf);
   constexpr InnerText (*kReaders[kKinds])(std::string_view, size_t, size_t) = {readShell, readMail, readCsv};
   for (size_t kind = 0; kind < kKinds; ++kind) {
-    if (begun.first[kind] == std::string_view::npos) continue;
-    const size_t from = begun.first[kind] > reach ? begun.first[kind] - reach : 0;
-    const size_t to = std::min(text.size(), begun.last[kind] + reach);
-    out.push_back({kReaders[kind](text, from, to), kind == kCsv});
+    for (const auto& [from, to] : begun.stretches[kind]) out.push_back({kReaders[kind](text, from, to), kind == kCsv});
   }
   return out;
 }
@@ -319,13 +373,6 @@ void trimEdgeQuotes(const InnerText& inner, SecretRuns& found) {
     while (begin < end && quoteAt(inner, end - 1)) end -= end - begin >= 2 && inner.bytes[end - 2] == '\\' ? 2 : 1;
   }
   std::erase_if(found, [](const auto& run) { return run.first >= run.second; });
-}
-
-bool mailBegins(std::string_view text) {
-  for (size_t at = text.find('='); at != std::string_view::npos; at = text.find('=', at + 1)) {
-    if (kindAt(text, at) == kMail) return true;
-  }
-  return false;
 }
 
 bool beginsOtherReading(std::string_view bytes) { return !bytes.empty() && kindAt(bytes, 0) != kNone; }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +27,12 @@ struct OtherReading {
   bool quotes = false;
 };
 
-// The readings text holds, each of its bytes from the first place one of
-// them begins less reach to the last place plus reach.
-std::vector<OtherReading> otherReadings(std::string_view text, size_t reach);
+// The readings text holds from `from` on, each of reach bytes on either
+// side of each place one of them begins. The search reads them where the
+// first scan of a text (formsFrom) finds an escape or a form may begin, and
+// from there: a text whose value the readings would give holds one of its
+// bytes as they stand, or an escape, before them.
+std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reach);
 
 // Of the runs found in a reading of CSV's quotes, the quotes at their edges
 // (escaped or not) left out: a pair that reads as a value's quote may be
@@ -36,10 +40,6 @@ std::vector<OtherReading> otherReadings(std::string_view text, size_t reach);
 // closes a JSON text), and a value's quotes at its edges are found beside
 // the text's as they stand.
 void trimEdgeQuotes(const InnerText& inner, SecretRuns& found);
-
-// Whether text holds a "=" that begins quoted-printable or a Q-word: a text
-// whose first scan finds no escape and no form may hold those still.
-bool mailBegins(std::string_view text);
 
 // Whether bytes, read one level out of a text (the bytes an escape of the
 // text stands for and what follows it), begin one of those readings at their

@@ -94,11 +94,12 @@ std::string quotedPrintable(std::string_view text, size_t width) {
   return out;
 }
 
-// MIME's Q-words of at most `bytes` bytes of text each, parted by a blank.
+// MIME's Q-words of at most `bytes` bytes of text each, on the folded
+// lines of a header.
 std::string qWords(std::string_view text, size_t bytes) {
   std::string out;
   for (size_t at = 0; at < text.size(); at += bytes) {
-    if (!out.empty()) out += ' ';
+    if (!out.empty()) out += "\r\n ";
     out += "=?UTF-8?Q?";
     for (const char c : text.substr(at, bytes)) {
       const auto b = static_cast<unsigned char>(c);
@@ -146,8 +147,11 @@ TEST(OtherReadings, HideTheValueOfEachEcho) {
       {"a Q-word", "Subject: =?UTF-8?Q?correct_horse_battery_staple?= end", "Subject: =?UTF-8?Q?**HIDDEN**?= end"},
       {"Q-words of a value's pieces", "Subject: =?utf-8?q?correct_horse?=\n =?utf-8?q?_battery_staple?= end",
        "Subject: =?utf-8?q?**HIDDEN**?= end"},
-      {"a Q-word of ASCII with escapes", "To: =?UTF-8?Q?a=3Db=26c=3Dd_secret-2024?=", "To: =?UTF-8?Q?**HIDDEN**?="},
-      {"a Q-word beyond ASCII", "=?UTF-8?Q?mot_de_passe_tr=C3=A8s_s=C3=A9curis=C3=A9?=", "=?UTF-8?Q?**HIDDEN**?="},
+      {"a Q-word of ASCII with escapes in a JSON text", R"({"m": "To: \"=?UTF-8?Q?a=3Db=26c=3Dd_secret-2024?=\""})",
+       R"({"m": "To: \"=?UTF-8?Q?**HIDDEN**?=\""})"},
+      {"Q-words beyond ASCII on a header's folded lines",
+       "Subject: =?UTF-8?Q?mot_de_passe_tr=C3=A8s?=\r\n =?UTF-8?Q?_s=C3=A9curis=C3=A9?=\r\n",
+       "Subject: =?UTF-8?Q?**HIDDEN**?=\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
 }

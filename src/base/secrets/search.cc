@@ -179,10 +179,7 @@ SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
   findForms(text, runs, &inside);
   if (inside != std::string_view::npos) {
     findInside(text, inside, 1, runs);
-    findOtherReadings(text, 1, runs);
-  } else if (mailBegins(text)) {
-    // Quoted-printable writes no byte of a value outside ASCII as it stands.
-    findOtherReadings(text, 1, runs);
+    findOtherReadings(text, inside, 1, runs);
   }
   if (ends_ != nullptr) {
     // A piece of a value where a form stands (of a value that repeats its
@@ -209,7 +206,7 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
     size_t inside = std::string_view::npos;
     findForms(inner.bytes, found, level + 1 < kMostLevels ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
-    findOtherReadings(inner.bytes, level + 1, found);
+    findOtherReadings(inner.bytes, 0, level + 1, found);
     addOuterRuns(inner, found, runs);
   }
 }
@@ -217,14 +214,14 @@ void HeldForms::findInside(std::string_view text, size_t from, size_t level, Sec
 // The readings the stream has no escape for are read at every level, the
 // innermost too, as its escapes are: what they read is searched as it
 // stands there.
-void HeldForms::findOtherReadings(std::string_view text, size_t level, SecretRuns& runs) const {
-  for (const auto& [inner, quotes] : otherReadings(text, reachInside())) {
+void HeldForms::findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
+  for (const auto& [inner, quotes] : otherReadings(text, from, [&] { return reachInside(); })) {
     SecretRuns found;
     size_t inside = std::string_view::npos;
     const bool deeper = level + 1 < kMostLevels;
     findForms(inner.bytes, found, deeper ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
-    if (deeper) findOtherReadings(inner.bytes, level + 1, found);
+    if (deeper) findOtherReadings(inner.bytes, 0, level + 1, found);
     if (quotes) trimEdgeQuotes(inner, found);
     addOuterRuns(inner, found, runs);
   }

@@ -6,6 +6,7 @@
 #include "base/secrets/escapes.h"
 #include "base/secrets/inside.h"
 #include "base/secrets/search_text.h"
+#include "base/secrets/unseen.h"
 
 namespace tarvix::secrets::internal {
 
@@ -209,16 +210,14 @@ class LongRuns {
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
   bool askLists = inside != nullptr;
   size_t listEnd = 0;
-  // By a byte's high half, the "[" or the "x" it may be, or the first byte
-  // of a character a reader does not see (ESC, "<" of "<wbr>", those of
-  // U+00AD and U+200B to U+2060), else a byte of another high half; by its
-  // low half, an "X" or the first byte of U+FEFF.
-  alignas(16) static constexpr std::array<unsigned char, 16> kListBytes = {0xff, 0x1b, 0, '<', 0, '[', 0, 'x',
-                                                                          0,    0,    0, 0,   0xc2, 0, 0xe2, 0};
-  alignas(16) static constexpr std::array<unsigned char, 16> kListLowBytes = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                                             'X',  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xef};
-  const __m256i listBytes = wideTableOf(kListBytes);
-  const __m256i listLowBytes = wideTableOf(kListLowBytes);
+  // By a byte's low half, what it is with the bit 0x20 set where it is one
+  // of the rare bytes asked about: "{" for a "[" (or a "{"), "x" for an
+  // "x" or an "X", "<" (of "<wbr>"), 0xe2 for 0xc2 and 0xe2 and 0xef for
+  // 0xcf and 0xef (the first bytes of U+00AD, U+200B to U+2060 and U+FEFF),
+  // else a byte no byte is with it.
+  alignas(16) static constexpr std::array<unsigned char, 16> kRareBytes = {0, 0, 0xe2, 0, 0, 0, 0, 0,
+                                                                          'x', 0, 0, '{', '<', 0, 0, 0xef};
+  const __m256i rareBytes = wideTableOf(kRareBytes);
   static_assert([] {
     for (int c = 0; c < 256; ++c) {
       const auto b = static_cast<unsigned char>(c);
@@ -250,26 +249,31 @@ class LongRuns {
       // A ":" or "-" of three, 3 bytes apart (kColonClass, which a "*" and
       // a "=" have too); a "[" before a digit or a "-"; an "x" or "X"
       // before two hex digits and a byte that is no letter nor digit (the
-      // "x" of "0x63, 0x6f", not of a pointer's "0x7f3a..."). The byte each
-      // half may be of the rare ones, compared at once. A list read is
-      // passed over whole.
+      // "x" of "0x63, 0x6f", not of a pointer's "0x7f3a..."); the first
+      // byte of a character a reader does not see. The byte each low half
+      // may be of the rare ones, compared at once. A list read is passed
+      // over whole.
       const auto colons = static_cast<uint32_t>(_mm256_movemask_epi8(classes));
-      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-          _mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listBytes, high)), _mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(listLowBytes, low)))));
+      const __m256i folded = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
+      const auto rare = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, _mm256_shuffle_epi8(rareBytes, low))));
       uint32_t lists = colons & colons >> 3 & colons >> 6;
       uint32_t unseen = 0;
       if (rare != 0) {
         const auto brackets = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '[')));
-        const auto prefixes = static_cast<uint32_t>(_mm256_movemask_epi8(is(_mm256_or_si256(x, _mm256_set1_epi8(0x20)), 'x')));
-        unseen = rare & ~brackets & ~prefixes;
+        const auto prefixes = static_cast<uint32_t>(_mm256_movemask_epi8(is(folded, 'x')));
+        unseen = rare & (static_cast<uint32_t>(_mm256_movemask_epi8(x)) | static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '<'))));
         lists |= (brackets & (hex >> 1 | colons >> 1 | 1u << 31)) | (prefixes & hex >> 1 & hex >> 2 & ~(base64 >> 3));
       }
       // The reading without the characters a reader does not see, and the
-      // texts inside, are read from the block on.
-      if (unseen != 0) {
-        *inside = p;
-        askLists = false;
-        lists = 0;
+      // texts inside, are read from the block on, where one stands.
+      for (; unseen != 0; unseen &= unseen - 1) {
+        const size_t at = p + static_cast<size_t>(std::countr_zero(unseen));
+        if (at < size && unseenAt(text, at) != 0) {
+          *inside = p;
+          askLists = false;
+          lists = 0;
+          break;
+        }
       }
       for (; lists != 0; lists &= lists - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(lists));

@@ -138,7 +138,7 @@ class HeldForms {
   // itself read at level.
   void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
   // The same in the readings the stream has no escape for (readings.h).
-  void findOtherReadings(std::string_view text, size_t level, SecretRuns& runs) const;
+  void findOtherReadings(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
   // How many bytes of a text around an escape that begins another may hold
   // a form with it.
   size_t reachInside() const;
