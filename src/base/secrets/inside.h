@@ -13,6 +13,7 @@
 // see (unseen.h) without them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -67,6 +68,18 @@ std::vector<InnerText> textsInside(std::string_view text, const std::function<si
 // of which begin a form of m; end is where the list ends (past at), before
 // which no other list begins.
 bool listBeginsForm(const HeldForms::Matchers& m, std::string_view text, size_t at, size_t& end);
+
+// Adds to stretches, kept in order, the stretch [at - reach, at + reach) of
+// a text of size bytes, made one with the last where the two meet.
+inline void addStretch(std::vector<std::pair<size_t, size_t>>& stretches, size_t at, size_t reach, size_t size) {
+  const size_t begin = at > reach ? at - reach : 0;
+  const size_t end = std::min(size, at + reach);
+  if (!stretches.empty() && begin <= stretches.back().second) {
+    stretches.back().second = end;
+  } else {
+    stretches.emplace_back(begin, end);
+  }
+}
 
 // Adds to runs the places in the outer text of the runs found in inner.
 void addOuterRuns(const InnerText& inner, const SecretRuns& found, SecretRuns& runs);

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/secrets/escapes.h"
+#include "base/secrets/inside.h"
 #include "base/secrets/search_wide.h"
 
 namespace tarvix::secrets::internal {
@@ -176,15 +177,8 @@ struct Begun {
       const auto [begin, end] = outOf->places[i];
       if (outOf->text.substr(begin, end - begin).find_first_of("\r\n") != std::string_view::npos) return;
     }
-    auto& stretches_ = stretches[kind];
     if (reach == 0) reach = (*reachOf)();
-    const size_t begin = i > reach ? i - reach : 0;
-    const size_t end = std::min(text.size(), i + reach);
-    if (!stretches_.empty() && begin <= stretches_.back().second) {
-      stretches_.back().second = end;
-    } else {
-      stretches_.emplace_back(begin, end);
-    }
+    internal::addStretch(stretches[kind], i, reach, text.size());
   }
 };
 

@@ -66,13 +66,7 @@ SecretRuns escapeStretches(std::string_view text, size_t from, size_t reach, boo
       continue;
     }
     if (!decodeAt(text, i, kAllEscapes & ~kDoubledQuotes).escaped && unfinishedEscapeAt(text, i) == 0) continue;
-    const size_t begin = i > reach ? i - reach : 0;
-    const size_t end = std::min(text.size(), i + reach);
-    if (!stretches.empty() && begin <= stretches.back().second) {
-      stretches.back().second = end;
-    } else {
-      stretches.emplace_back(begin, end);
-    }
+    internal::addStretch(stretches, i, reach, text.size());
   }
 }
 
