@@ -554,7 +554,12 @@ print(json.dumps(''.join(yaml.safe_dump(v, width=w, default_style='"') + '---\n'
   const nlohmann::json payload = nlohmann::json::array({{{"key", "k"}, {"stringValue", value}}});
   const auto r = runRefusedEchoing(method, echo, {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
   ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
-  expectHidden(r, {"2ef", "aa%", "a2\""}, echo);
+  // The report's trace ID is random hex, which holds "2ef" now and then.
+  testing::ProcessResult shown = r;
+  if (const size_t at = shown.err.find("  Trace ID: "); at != std::string::npos) {
+    shown.err.erase(at, shown.err.find('\n', at) - at);
+  }
+  expectHidden(shown, {"2ef", "aa%", "a2\""}, echo);
   size_t hidden = 0;
   for (size_t at = r.err.find("**HIDDEN**"); at != std::string::npos; at = r.err.find("**HIDDEN**", at + 1)) ++hidden;
   EXPECT_EQ(hidden, 8u) << r.err;
