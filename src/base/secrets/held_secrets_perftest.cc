@@ -77,8 +77,8 @@
 #include <tuple>
 #include <vector>
 
-#include "base/secrets/forms.h"
-#include "base/secrets/search.h"
+#include "base/secrets/held/forms.h"
+#include "base/secrets/search/search.h"
 #include "base/secrets/secret_registry.h"
 
 using tarvix::secrets::SecretRegistry;

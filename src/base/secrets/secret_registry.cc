@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "base/secrets/anchor.h"
-#include "base/secrets/ends.h"
-#include "base/secrets/escapes.h"
-#include "base/secrets/forms.h"
-#include "base/secrets/search.h"
-#include "base/secrets/words.h"
+#include "base/secrets/held/anchor.h"
+#include "base/secrets/held/forms.h"
+#include "base/secrets/readings/escapes.h"
+#include "base/secrets/rules/ends.h"
+#include "base/secrets/rules/words.h"
+#include "base/secrets/search/search.h"
 
 namespace tarvix::secrets {
 

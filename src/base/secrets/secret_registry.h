@@ -2,66 +2,29 @@
 // assertions it signs, its private keys, the values of fields the API marks
 // secret in requests and replies), hidden by their value wherever a text
 // echoes them: a server's message, a warning, an HTTP error body, gRPC's
-// trace lines, a log record. There a secret may stand inside any word, in
-// any form an echo writes it in, each a row of the table of forms
-// (forms.h): as it stands, percent- or form-encoded; quoted by a JSON
-// writer, in ASCII or not (its \u escapes in either case, "&", "<" and ">"
-// among them or not), its slashes escaped or not; quoted by YAML's
-// double-quoted style, in ASCII or not, folded; quoted by Go, by C's octal
-// or \xNN escapes, by Python's ascii() and repr(), by Rust's {:?}, ES6's,
-// Swift's and Perl's code points in braces, by HTML's references, numeric or
-// named, with its quotes doubled (SQL's, CSV's); as base64, standard or
-// URL-safe, padded or not (also as the text holds it where an escape the
-// text left unfinished takes in its first characters), as hex in either
-// case, with blanks or without, and as a list of its bytes (hex parted by
-// ":" or "-", 0x- or 0X-prefixed, decimal numbers in brackets, Java's signed
-// ones too); in its NFC and NFKC forms, and with characters a reader does
-// not see inside it (unseen.h). The text is read as the
-// stream of the bytes its escapes stand for (escapes.h), without its line
-// breaks and the indentation after them, so that an echo may wrap a line
-// anywhere; and loosely, so that a run of a value's white space (blanks,
-// tabs, no-break spaces, its own line breaks, the line breaks outside ASCII
-// YAML reads) may stand as any run of white space: a line break (a word
-// wrapper's), a run of blanks or a no-break space (an HTML page's), one
-// blank for a run (HTML's rendering, a join of its words), or as YAML's
-// fold writes it; and that at its ends may be absent. Every one of those
-// readings applies inside every other (inside.h): where an escape of the
-// text stands for one that begins another ("\\u0026", "%252B"), the text
-// around it is read one level and searched again, up to three levels in
-// all, as is each list of bytes; a pair of forms needs no form of its own.
-// So are a shell's quoting, quoted-printable and MIME's Q-words, and CSV's
-// quotes doubled again (readings.h), at every level.
-// A run of base64 or hex is read as the text it decodes to (decoded.h), and
-// each rule (a value cut short, a short word, a long value) applies inside
-// every reading (rules.cc).
-// Where an escape of the text takes in a value's first bytes ("\t" before
-// "he cat ..." of "the cat ..."), what is left of the value is found only
-// after such an escape.
-// Values under kMinBytes (blanks and line breaks not counted) are not held,
-// but for a short value the user sent in a field marked secret (a password,
-// a PIN): that is held as it stands and as a JSON writer quotes it, and
-// hidden wherever it stands as a whole word, no letter, digit or "_" on
-// either side of it (an escape of white space beside it, "\n" or "%20",
-// counts as none), in ordinary words of a message too; inside a longer word
-// it stays. A value cut short is hidden where a run of at least
-// kCutBytes, and half the value, is its beginning (or its end) and the text
-// cuts it there: an ellipsis ("...", "…", JSON's "\u2026") or
-// "[truncated]" after the beginning (before the end), the end of the text,
-// of a text it quotes (QuotedSpans) or of a paragraph after it, past white
-// space and closing quotes and brackets (the start of one of those, or the
-// value of a label or key, after ":" or "=", before it); a beginning and an
-// end of the same value around one ellipsis are hidden with it where each
-// is at least kCutPieceBytes and both together that long. A cut run is
-// read as it stands and through the backslash escapes of a JSON text.
-// A value over kMaxFormBytes is found as it stands and as its base64 only,
-// wrapped or not. A value of which an escape of the text beside it leaves
-// too little in the stream for a form is found byte for byte as it stands
-// as well. Where a held value is found the whole run is hidden. It
-// may stand only inside the CLI's own fixed text: its fixed wording, and
-// the type word of a resource ID it writes there ("operation" of
-// "computeoperation-e00..."), as the SDK's FixedText
-// (sdk/proto/tokensanitizer/text_sanitizer.h) keeps apart what the CLI
-// wrote from what it quotes; never inside text from elsewhere.
+// trace lines, a log record. A secret may stand there inside any word and
+// in any form an echo writes it in. A text goes through the gate in four
+// steps, each a folder of its own:
+//   held/      what is held of a value: the table of forms an echo writes it
+//              in (forms.h), what an escape beside it leaves of it, the
+//              anchors that let many values be searched by a few bytes;
+//   readings/  the readings of a text: the stream of the bytes its escapes
+//              stand for, without the line breaks an echo wrapped it at
+//              (escapes.h), read loosely for white space; the texts inside
+//              it, three levels deep (inside.h), among them a shell's
+//              quoting, quoted-printable and CSV (readings.h), what base64
+//              and hex decode to (decoded.h), the text without the
+//              characters a reader does not see (unseen.h);
+//   search/    one pass over a text and its readings for the held forms;
+//   rules/     the rules applied inside every reading (rules.cc): a value
+//              cut short (ends.h), a short word the user sent (words.h), a
+//              value over kMaxFormBytes.
+// Where a held value is found the whole run is hidden. It may stand only
+// inside the CLI's own fixed text: its fixed wording, and the type word of
+// a resource ID it writes there ("operation" of "computeoperation-e00..."),
+// as the SDK's FixedText (sdk/proto/tokensanitizer/text_sanitizer.h) keeps
+// apart what the CLI wrote from what it quotes; never inside text from
+// elsewhere.
 #pragma once
 
 #include <cstddef>
@@ -101,8 +64,7 @@ using QuotedSpans = std::span<const std::pair<size_t, size_t>>;
 class HeldForms {
  public:
   // Where the held secrets stand in text, found in one pass over it
-  // whatever their number, in every form of the table (see the top of this
-  // file). The stream reads "%XX" of a URL or a form, the escapes of a JSON
+  // whatever their number, in every form of the table (held/forms.h). The stream reads "%XX" of a URL or a form, the escapes of a JSON
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
   // \UXXXXXXXX, \a \v \'), a code point in braces (\u{a0}, \x{e9}),
@@ -227,8 +189,8 @@ class SecretRegistry {
   void AddMany(std::span<const std::string> secrets);
   // The same for values the user sent in a field marked secret (a flag, an
   // argument, a request's document, a masked answer): a short one, of
-  // kMinWordBytes to kMinBytes, is held too, as a whole word (see the top
-  // of this file). A value only a reply or a token brought is never held
+  // kMinWordBytes to kMinBytes, is held too, as a whole word
+  // (rules/words.h). A value only a reply or a token brought is never held
   // so: the service's short values (a state, a count) are no secret.
   void AddSent(std::string_view secret) { AddSent(std::span<const std::string_view>(&secret, 1)); }
   void AddSent(std::span<const std::string_view> secrets);

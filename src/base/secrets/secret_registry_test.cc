@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/secrets/anchor.h"
-#include "base/secrets/ends.h"
-#include "base/secrets/escapes.h"
-#include "base/secrets/forms.h"
+#include "base/secrets/held/anchor.h"
+#include "base/secrets/held/forms.h"
+#include "base/secrets/readings/escapes.h"
+#include "base/secrets/rules/ends.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/secrets/forms.h"
+#include "base/secrets/held/forms.h"
 
 namespace tarvix::secrets {
 namespace {

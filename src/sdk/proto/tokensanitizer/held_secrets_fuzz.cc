@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/secrets/beside.h"
-#include "base/secrets/escapes.h"
-#include "base/secrets/forms.h"
-#include "base/secrets/search.h"
+#include "base/secrets/held/beside.h"
+#include "base/secrets/held/forms.h"
+#include "base/secrets/readings/escapes.h"
+#include "base/secrets/search/search.h"
 #include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 #include "testing/fuzz/check.h"

@@ -1,0 +1,255 @@
+#include "base/secrets/readings/decoded.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "base/secrets/readings/escapes.h"
+#include "base/secrets/search/search_wide.h"
+
+namespace tarvix::secrets::internal {
+
+namespace {
+
+// Reads bytes one at a time for whether they are UTF-8 text: whole
+// characters, no control byte but a tab or a line break.
+class TextBytes {
+ public:
+  // Whether byte goes on the text; Whole() is the bytes of its whole
+  // characters so far.
+  bool Add(unsigned char byte) {
+    ++count_;
+    if (pending_ > 0) {
+      if ((byte & 0xc0) != 0x80) return false;
+      if (--pending_ == 0) whole_ = count_;
+      return true;
+    }
+    if (byte < 0x80) {
+      if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f) return false;
+      whole_ = count_;
+      return true;
+    }
+    if (byte < 0xc2 || byte > 0xf4) return false;
+    pending_ = byte < 0xe0 ? 1 : byte < 0xf0 ? 2 : 3;
+    return true;
+  }
+  size_t Whole() const { return whole_; }
+  size_t Count() const { return count_; }
+
+ private:
+  size_t count_ = 0;
+  size_t whole_ = 0;
+  int pending_ = 0;
+};
+
+bool isRunPunctuation(char c) { return c == '/' || c == '+' || c == '-' || c == '_'; }
+
+// The text the base64 from text[from] decodes to, up to the end of its run
+// or the first byte that is no text; into out where it has minBytes. Where
+// the decoding stops (the character after the last it took), or from + 1
+// where it gives no text.
+size_t decodeBase64(std::string_view text, size_t from, size_t end, size_t minBytes, std::vector<DecodedText>& out) {
+  // Read for whether it gives text first, kept only where it does.
+  TextBytes check;
+  uint32_t bits = 0;
+  size_t have = 0;
+  size_t at = from;
+  for (; at < end; ++at) {
+    bits = bits << 6 | static_cast<uint32_t>(base64Value(byteAt(text, at)));
+    have += 6;
+    if (have < 8) continue;
+    have -= 8;
+    if (!check.Add(static_cast<unsigned char>(bits >> have))) break;
+  }
+  const size_t whole = check.Whole();
+  if (whole < minBytes) return from + 1;
+  DecodedText decoded;
+  decoded.bytes.reserve(whole);
+  decoded.places.reserve(whole);
+  bits = 0;
+  have = 0;
+  for (size_t k = from; decoded.bytes.size() < whole; ++k) {
+    bits = bits << 6 | static_cast<uint32_t>(base64Value(byteAt(text, k)));
+    have += 6;
+    if (have < 8) continue;
+    have -= 8;
+    // Byte i has bits 8i to 8i + 8 of the run, of which a character has six.
+    const size_t i = decoded.bytes.size();
+    decoded.Add(static_cast<unsigned char>(bits >> have), from + (8 * i + 5) / 6, from + (8 * i + 8) / 6);
+  }
+  if (at == end && check.Count() == whole) {
+    // The whole run, and its padding.
+    size_t last = end;
+    while (last < text.size() && last < end + 2 && text[last] == '=') ++last;
+    decoded.places.back().second = last;
+  }
+  const size_t next = std::max(decoded.places.back().second, from + 1);
+  out.push_back(std::move(decoded));
+  return next;
+}
+
+// The same for the hex digits from text[from] to end.
+void decodeHex(std::string_view text, size_t from, size_t end, size_t minBytes, std::vector<DecodedText>& out) {
+  const auto byteOf = [&](size_t at) {
+    return static_cast<unsigned char>(hexValue(byteAt(text, at)) << 4 | hexValue(byteAt(text, at + 1)));
+  };
+  TextBytes check;
+  for (size_t at = from; at + 1 < end && check.Add(byteOf(at)); at += 2) {
+  }
+  const size_t whole = check.Whole();
+  if (whole < minBytes) return;
+  DecodedText decoded;
+  for (size_t k = 0; k < whole; ++k) decoded.Add(byteOf(from + 2 * k), from + 2 * k, from + 2 * k + 2);
+  out.push_back(std::move(decoded));
+}
+
+// The most characters of a run before the base64 it holds may begin (after
+// a "/", "+", "-" or "_" of a path or a name it is glued to).
+constexpr size_t kMostGlued = 64;
+
+// Whether a run of base64 characters is likely base64 of a text, told by
+// its ends and its first characters: padding after it, the "ey" JSON's
+// '{"' begins with (a JWT's segments), or capitals, small letters and
+// digits all among its first kLooked (identifiers, paths, times and
+// pointers in hex have not all three). A run shorter than that is read only
+// so told.
+constexpr size_t kLooked = 24;
+bool looksEncoded(std::string_view text, size_t begin, size_t end) {
+  if (end < text.size() && text[end] == '=') return true;
+  if (text.substr(begin, 2) == "ey") return true;
+  if (end - begin < kLooked) return false;
+  bool capital = false;
+  bool small = false;
+  bool digit = false;
+  for (size_t at = begin; at < begin + kLooked; ++at) {
+    const char c = text[at];
+    capital = capital || (c >= 'A' && c <= 'Z');
+    small = small || (c >= 'a' && c <= 'z');
+    digit = digit || (c >= '0' && c <= '9');
+  }
+  return capital && small && digit;
+}
+
+// The base64 of the run text[begin, end): from its first character, and
+// after each "/", "+", "-" or "_" of its first characters where that gives
+// no text.
+void decodeBase64Run(std::string_view text, size_t begin, size_t end, size_t minBytes, std::vector<DecodedText>& out) {
+  for (size_t at = begin; at < end;) {
+    const size_t found = out.size();
+    at = decodeBase64(text, at, end, minBytes, out);
+    if (out.size() > found) continue;
+    while (at < end && at < begin + kMostGlued && !isRunPunctuation(text[at - 1])) ++at;
+    if (at >= begin + kMostGlued) break;
+  }
+}
+
+// The texts the run of base64 characters text[begin, end) holds: its
+// base64, and its hex where the run is hex digits, but for a "0x" first.
+void decodeRun(std::string_view text, size_t begin, size_t end, size_t minBytes, std::vector<DecodedText>& out) {
+  if (looksEncoded(text, begin, end)) decodeBase64Run(text, begin, end, minBytes, out);
+  const size_t digits = end - begin > 2 && text[begin] == '0' && (text[begin + 1] == 'x' || text[begin + 1] == 'X')
+                            ? begin + 2
+                            : begin;
+  size_t at = digits;
+  while (at < end && hexValue(byteAt(text, at)) >= 0) ++at;
+  if (at == end && end - digits >= 2 * minBytes) decodeHex(text, digits, end, minBytes, out);
+}
+
+bool isBase64(std::string_view text, size_t i) { return base64Value(byteAt(text, i)) >= 0; }
+
+// Calls run(begin, end) for each run of base64 characters of `least` or
+// more in text.
+template <typename Run>
+void scalarForEachRun(std::string_view text, size_t from, size_t least, Run& run) {
+  for (size_t at = from; at < text.size();) {
+    if (!isBase64(text, at)) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && isBase64(text, end)) ++end;
+    if (end - at >= least) run(at, end);
+    at = end;
+  }
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// The same 32 bytes a step: a block is read on only where a run of `least`
+// ends or goes on in it.
+template <typename Run>
+[[gnu::target("avx2")]] void wideForEachRun(std::string_view text, size_t from, size_t least, Run& run) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  least = std::clamp<size_t>(least, 1, 32);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  // The shifts that leave the places where a run of `least` ends.
+  std::array<uint8_t, 5> steps{};
+  size_t stepCount = 0;
+  for (size_t have = 1; have < least; ++stepCount) {
+    steps[stepCount] = static_cast<uint8_t>(std::min(have, least - have));
+    have += steps[stepCount];
+  }
+  uint32_t before = 0;
+  // Where the run found long enough begins, npos while none goes on.
+  size_t begin = std::string_view::npos;
+  for (size_t p = from; p < size;) {
+    const __m256i x = load32(bytes, p, size);
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(wideLoad(kClassLows), _mm256_and_si256(x, nibble)),
+                                             _mm256_shuffle_epi8(wideLoad(kClassHighs),
+                                                                 _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+    const uint32_t in = ~outside(classes, wideLoad(kBase64ClassBits));
+    // The first place of the block the run may end at.
+    size_t from = 0;
+    if (begin == std::string_view::npos) {
+      // The places where a run of `least` ends, from the block before on:
+      // the first is the run's least-th character.
+      uint64_t ends = uint64_t{in} << 32 | before;
+      for (size_t k = 0; k < stepCount; ++k) ends &= ends << steps[k];
+      const auto here = static_cast<uint32_t>(ends >> 32);
+      if (here == 0) {
+        before = in;
+        p += 32;
+        continue;
+      }
+      const auto last = static_cast<size_t>(std::countr_zero(here));
+      begin = p + last + 1 - least;
+      from = last + 1;
+    }
+    const uint32_t after = from == 32 ? 0 : ~in >> from << from;
+    if (after == 0) {
+      before = in;
+      p += 32;
+      continue;
+    }
+    const size_t end = p + static_cast<size_t>(std::countr_zero(after));
+    run(begin, end);
+    begin = std::string_view::npos;
+    // The byte at end is none of a run's.
+    p = end;
+    before = 0;
+  }
+  if (begin != std::string_view::npos) run(begin, size);
+}
+#endif
+
+}  // namespace
+
+std::vector<DecodedText> decodedTexts(std::string_view text, size_t minBytes, size_t from) {
+  std::vector<DecodedText> out;
+  // The fewest base64 characters that give minBytes, and the run from goes
+  // on.
+  const size_t least = (minBytes * 4 + 2) / 3;
+  while (from > 0 && from <= text.size() && isBase64(text, from - 1)) --from;
+  const auto run = [&](size_t begin, size_t end) { decodeRun(text, begin, end, minBytes, out); };
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (hasWide()) {
+    wideForEachRun(text, from, least, run);
+    return out;
+  }
+#endif
+  scalarForEachRun(text, from, least, run);
+  return out;
+}
+
+}  // namespace tarvix::secrets::internal
