@@ -120,6 +120,8 @@ class HeldForms {
   // Every rule in text read at level (1 for the text itself): its forms and
   // the texts inside it (findForms, findInside), then applyRules.
   void searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const;
+  // Its body, inline in Find, which most texts' search is.
+  void searchTextInline(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const;
   // The rules that read text as it stands (a value cut short, a short word,
   // a long value where asLong), in text and in each reading of it: its
   // escapes read one level (escapes from `escapes` on, npos where none
@@ -127,6 +129,9 @@ class HeldForms {
   // forms stands is none.
   void applyRules(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes, bool asLong,
                   const SecretRuns& forms, SecretRuns& runs) const;
+  // The same in its readings alone, apart from what most texts need.
+  void applyRulesInReadings(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes,
+                            const SecretRuns& forms, SecretRuns& runs) const;
 
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by

@@ -173,15 +173,8 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   }
 }
 
-// Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
-[[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
-  SecretRuns runs;
-  searchText(text, quoted, 1, runs);
-  if (runs.size() > 1) normalise(runs);
-  return runs;
-}
-
-void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
+[[gnu::always_inline]] inline void HeldForms::searchTextInline(std::string_view text, QuotedSpans quoted, size_t level,
+                                                                SecretRuns& runs) const {
   size_t inside = std::string_view::npos;
   findForms(text, runs, level < kMostLevels ? &inside : nullptr);
   if (inside != std::string_view::npos) {
@@ -191,7 +184,7 @@ void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t lev
   // Where no automaton of forms read it, no first scan told where escapes
   // may stand.
   bool scanned = anchors_ != nullptr;
-  if (levels_ != nullptr) {
+  if (!scanned && levels_ != nullptr) {
     for (const auto& m : *levels_) scanned = scanned || m->forms.MaxLength() > 0;
   }
   if (!scanned) inside = 0;
@@ -200,6 +193,18 @@ void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t lev
   normalise(runs);
   const SecretRuns forms = runs;
   applyRules(text, quoted, level, inside, false, forms, runs);
+}
+
+// Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
+[[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
+  SecretRuns runs;
+  searchTextInline(text, quoted, 1, runs);
+  if (runs.size() > 1) normalise(runs);
+  return runs;
+}
+
+void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
+  searchTextInline(text, quoted, level, runs);
 }
 
 void HeldForms::findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {
