@@ -211,6 +211,22 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
     return token.substr(0, 10) + std::string(mark) + token.substr(10, 10) + std::string(mark) + token.substr(20, 10) +
            std::string(mark) + token.substr(30);
   };
+  // ASCII text in UTF-16, little- or big-endian, as Windows encodes it.
+  const auto asciiUtf16 = [](std::string_view text, bool little) {
+    std::string out;
+    for (const char c : text) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+      char buf[3];
+      std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
+      out += buf;
+    }
+    return out;
+  };
+  const std::string staple = "correct horse battery staple";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -313,6 +329,12 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        "mot de passe tr=C3=A8s s=\n=C3=A9curis=C3=A9 and =?UTF-8?Q?correct_horse_battery_staple?=",
        {"passe", "curis", "battery"}},
+      {"a payload value as PowerShell's encoded command and as the hex of its UTF-16BE",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": ")" + staple + R"("}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "powershell -EncodedCommand " + base64(asciiUtf16(staple, true)) + " and " + hex(asciiUtf16(staple, false)),
+       {base64(asciiUtf16(staple, true)).substr(0, 40), hex(asciiUtf16(staple, false)).substr(0, 40)}},
       {"a payload value's bytes as .NET prints them, in JSON", frenchPayload,
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        R"({"bytes":")" + bytesListed(french, "%02X", "-") + R"("})", {bytesListed(french, "%02X", "-").substr(0, 40)}},
