@@ -105,8 +105,9 @@ class HeldForms {
 
   // Adds to runs the forms text holds as the stream reads it; with inside,
   // where the texts inside it may begin (the least of what each automaton's
-  // first scan tells, npos where none may).
-  void findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
+  // first scan tells, npos where none may). Whether an automaton of forms
+  // read it.
+  bool findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
   // The same in the texts inside text from `from` on (inside.h), text
   // itself read at level.
   void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
