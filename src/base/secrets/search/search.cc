@@ -20,8 +20,8 @@ namespace {
 
 // Adds to runs the forms of m that text holds, searched from where one may
 // be (formsFrom).
-void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs,
-                size_t* inside = nullptr) {
+[[gnu::always_inline]] inline void searchFrom(const HeldForms::Matchers& m, std::string_view text,
+                                              std::vector<std::string>* hits, SecretRuns& runs, size_t* inside = nullptr) {
   const size_t from = formsFrom(m, text, inside);
   if (from == std::string_view::npos) return;
   const size_t before = runs.size();
