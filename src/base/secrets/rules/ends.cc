@@ -719,11 +719,32 @@ std::vector<std::string> internal::quotedAsJSON(std::string_view text) {
   return out;
 }
 
+HeldForms::Ends::Keys& HeldForms::Ends::Keys::operator=(const Keys& other) {
+  if (this == &other) return *this;
+  slotBits = other.slotBits;
+  count = other.count;
+  filter = other.filter;
+  filterBits = other.filterBits;
+  blocks.clear();
+  const size_t blockSlots = std::min(other.Size(), kBlockSlots);
+  for (const auto& block : other.blocks) {
+    blocks.push_back(std::make_unique<Slot[]>(blockSlots));
+    std::copy(block.get(), block.get() + blockSlots, blocks.back().get());
+  }
+  return *this;
+}
+
+void HeldForms::Ends::Keys::makeBlocks() {
+  const size_t size = size_t{1} << slotBits;
+  blocks.resize(std::max<size_t>(1, size / kBlockSlots));
+  for (auto& block : blocks) block = std::make_unique<Slot[]>(std::min(size, kBlockSlots));
+}
+
 void HeldForms::Ends::Keys::place(const Slot& slot) {
-  const size_t mask = slots.size() - 1;
+  const size_t mask = Size() - 1;
   size_t i = slot.hash >> (32 - slotBits);
-  while (slots[i].used) i = (i + 1) & mask;
-  slots[i] = slot;
+  while (At(i).used) i = (i + 1) & mask;
+  blocks[i >> kBlockBits][i & (kBlockSlots - 1)] = slot;
 }
 
 void HeldForms::Ends::Keys::filterHolds(uint32_t hash) {
@@ -736,10 +757,10 @@ bool HeldForms::Ends::Keys::Hold(uint64_t key, Slot slot) {
   slot.hash = hashOf(key);
   slot.used = true;
   size_t same = 0;
-  if (!slots.empty()) {
-    const size_t mask = slots.size() - 1;
-    for (size_t i = slot.hash >> (32 - slotBits); slots[i].used; i = (i + 1) & mask) {
-      const Slot& held = slots[i];
+  if (!blocks.empty()) {
+    const size_t mask = Size() - 1;
+    for (size_t i = slot.hash >> (32 - slotBits); At(i).used; i = (i + 1) & mask) {
+      const Slot& held = At(i);
       if (held.hash != slot.hash) continue;
       if (held.value == slot.value && held.kind == slot.kind && held.offset == slot.offset) return false;
       if (++same >= kMostAKey) return false;
@@ -749,12 +770,15 @@ bool HeldForms::Ends::Keys::Hold(uint64_t key, Slot slot) {
   // The table is made twice as large where it would be more than three
   // quarters full, and the filter where it would have fewer bits than
   // kKeySpread a key: each a few times only.
-  if (4 * count > 3 * slots.size()) {
-    std::vector<Slot> held = std::move(slots);
+  if (4 * count > 3 * Size()) {
+    const size_t heldSlots = std::min(Size(), kBlockSlots);
+    std::vector<std::unique_ptr<Slot[]>> held = std::move(blocks);
     slotBits = std::max<uint32_t>(slotBits + 1, 8);
-    slots.assign(size_t{1} << slotBits, Slot{});
-    for (const Slot& s : held) {
-      if (s.used) place(s);
+    makeBlocks();
+    for (auto& block : held) {
+      for (size_t k = 0; k < heldSlots; ++k) {
+        if (block[k].used) place(block[k]);
+      }
     }
   }
   place(slot);
@@ -762,8 +786,8 @@ bool HeldForms::Ends::Keys::Hold(uint64_t key, Slot slot) {
     while (filterBits < 24 && (size_t{1} << filterBits) < 2 * kKeySpread * count) ++filterBits;
     filterBits = std::max<uint32_t>(filterBits, 12);
     filter.assign((size_t{1} << filterBits) / 64, 0);
-    for (const Slot& s : slots) {
-      if (s.used) filterHolds(s.hash);
+    for (size_t i = 0; i < Size(); ++i) {
+      if (At(i).used) filterHolds(At(i).hash);
     }
   } else {
     filterHolds(slot.hash);
@@ -773,12 +797,12 @@ bool HeldForms::Ends::Keys::Hold(uint64_t key, Slot slot) {
 
 bool HeldForms::Ends::Keys::Crowded(uint64_t key) const {
   using namespace ends;
-  if (slots.empty()) return false;
+  if (blocks.empty()) return false;
   const uint32_t hash = hashOf(key);
-  const size_t mask = slots.size() - 1;
+  const size_t mask = Size() - 1;
   size_t same = 0;
-  for (size_t i = hash >> (32 - slotBits); slots[i].used; i = (i + 1) & mask) {
-    if (slots[i].hash == hash && ++same >= kMostAKey) return true;
+  for (size_t i = hash >> (32 - slotBits); At(i).used; i = (i + 1) & mask) {
+    if (At(i).hash == hash && ++same >= kMostAKey) return true;
   }
   return false;
 }
@@ -789,9 +813,9 @@ void HeldForms::Ends::Keys::ForEach(std::string_view text, size_t at, Found&& fo
   const uint32_t hash = hashOf(keyAt(text.data() + at));
   const uint32_t bit = hash >> (32 - filterBits);
   if (!((filter[bit >> 6] >> (bit & 63)) & 1)) return;
-  const size_t mask = slots.size() - 1;
-  for (size_t i = hash >> (32 - slotBits); slots[i].used; i = (i + 1) & mask) {
-    if (slots[i].hash == hash) found(slots[i]);
+  const size_t mask = Size() - 1;
+  for (size_t i = hash >> (32 - slotBits); At(i).used; i = (i + 1) & mask) {
+    if (At(i).hash == hash) found(At(i));
   }
 }
 

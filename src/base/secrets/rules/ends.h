@@ -30,6 +30,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -92,9 +94,15 @@ struct HeldForms::Ends {
   // take a few bytes each. A key held for kMostAKey values already is held
   // for no more, so that a text where it stands compares a few only.
   struct Keys {
-    std::vector<Slot> slots;
+    // The slots in blocks of kBlockSlots (the whole table in one while it
+    // is smaller), each a small allocation: the keys of a long listing's
+    // values, made at once after its pages were let go, take the memory
+    // those pages gave back, which an array of megabytes would not.
+    std::vector<std::unique_ptr<Slot[]>> blocks;
     uint32_t slotBits = 0;
     size_t count = 0;
+    static constexpr uint32_t kBlockBits = 10;
+    static constexpr size_t kBlockSlots = size_t{1} << kBlockBits;
     // The hashes by their first bits, a bit each, kKeySpread bits a key at
     // least, so that a text's eight bytes are looked up only where one may
     // be held.
@@ -103,6 +111,12 @@ struct HeldForms::Ends {
     static constexpr size_t kMostAKey = 8;
     static constexpr size_t kKeySpread = 32;
 
+    Keys() = default;
+    Keys(const Keys& other) { *this = other; }
+    Keys& operator=(const Keys& other);
+
+    size_t Size() const { return blocks.empty() ? 0 : size_t{1} << slotBits; }
+    const Slot& At(size_t i) const { return blocks[i >> kBlockBits][i & (kBlockSlots - 1)]; }
     // Whether it held key (not where it holds it for the value already, or
     // for kMostAKey others).
     bool Hold(uint64_t key, Slot slot);
@@ -113,6 +127,8 @@ struct HeldForms::Ends {
     void ForEach(std::string_view text, size_t at, Found&& found) const;
 
    private:
+    // Makes the blocks of a table of 1 << slotBits empty slots.
+    void makeBlocks();
     void place(const Slot& slot);
     void filterHolds(uint32_t hash);
   };
@@ -155,7 +171,9 @@ struct HeldForms::Ends {
   };
   mutable Waiting lazily_;
 
-  std::vector<std::string_view> values_;
+  // In deques, which grow by small blocks as pages come and keys are made,
+  // never copied whole into an array twice as large.
+  std::deque<std::string_view> values_;
   // Whether values_[i] reads alike in every quoting.
   std::vector<bool> plain_;
   // Where the keys of each half of values_[i] begin.
@@ -163,7 +181,7 @@ struct HeldForms::Ends {
     uint32_t first;
     uint32_t last;
   };
-  std::vector<KeyPlaces> keyPlaces_;
+  std::deque<KeyPlaces> keyPlaces_;
   // The keys of the values' halves, which the text is read for, and of their
   // first and last bytes, which it is read for around an ellipsis only.
   Keys halves_;

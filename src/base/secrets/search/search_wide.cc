@@ -333,7 +333,7 @@ class LongRuns {
       // texts inside, are read from the block on, where one stands.
       for (; unseen != 0; unseen &= unseen - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(unseen));
-        if (at < size && unseenAt(text, at) != 0) {
+        if (at < size && (bytes[at] >= 0x80 ? rawUnseenAt(text, at) : unseenAt(text, at)) != 0) {
           *inside = p;
           askLists = false;
           lists = 0;

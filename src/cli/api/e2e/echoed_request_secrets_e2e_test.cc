@@ -6,6 +6,7 @@
 // carries it as given.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,13 +58,29 @@ class EchoedRequestSecretsE2E : public GeneratedE2E {
     return run(args);
   }
 
+  // Whether part stands in text, a short part other than inside a run of
+  // 16 or more hex digits: the trace and span IDs of the report and the log
+  // are random hex, which holds a short piece of a value ("2ef") now and
+  // then, and a longer one too seldom to matter.
+  static bool shownOutsideIDs(const std::string& text, const std::string& part) {
+    if (part.size() >= 8) return contains(text, part);
+    const auto hex = [&](size_t i) { return std::isxdigit(static_cast<unsigned char>(text[i])) != 0; };
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      size_t begin = at, end = at;
+      while (begin > 0 && hex(begin - 1)) --begin;
+      while (end < text.size() && hex(end)) ++end;
+      if (end < at + part.size() || end - begin < 16) return true;
+    }
+    return false;
+  }
+
   void expectHidden(const testing::ProcessResult& r, const std::vector<std::string>& secrets, const std::string& name) {
     const std::string logs = logFiles();
     EXPECT_TRUE(contains(r.err, "**HIDDEN**")) << name << ": " << r.err;
     EXPECT_TRUE(contains(logs, "**HIDDEN**")) << name << ": " << logs;
     for (const std::string& secret : secrets) {
-      EXPECT_FALSE(contains(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
-      EXPECT_FALSE(contains(logs, secret)) << name << ": " << secret << " in the log file:\n" << logs;
+      EXPECT_FALSE(shownOutsideIDs(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
+      EXPECT_FALSE(shownOutsideIDs(logs, secret)) << name << ": " << secret << " in the log file:\n" << logs;
     }
   }
 };
@@ -581,12 +598,7 @@ print(json.dumps(''.join(yaml.safe_dump(v, width=w, default_style='"') + '---\n'
   const nlohmann::json payload = nlohmann::json::array({{{"key", "k"}, {"stringValue", value}}});
   const auto r = runRefusedEchoing(method, echo, {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
   ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
-  // The report's trace ID is random hex, which holds "2ef" now and then.
-  testing::ProcessResult shown = r;
-  if (const size_t at = shown.err.find("  Trace ID: "); at != std::string::npos) {
-    shown.err.erase(at, shown.err.find('\n', at) - at);
-  }
-  expectHidden(shown, {"2ef", "aa%", "a2\""}, echo);
+  expectHidden(r, {"2ef", "aa%", "a2\""}, echo);
   size_t hidden = 0;
   for (size_t at = r.err.find("**HIDDEN**"); at != std::string::npos; at = r.err.find("**HIDDEN**", at + 1)) ++hidden;
   EXPECT_EQ(hidden, 8u) << r.err;
