@@ -30,6 +30,49 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
   }
 }
 
+// The first four bytes a form begins with as quoted-printable writes it
+// (a byte outside ASCII and "=" as "=" and two capital hex digits), and as
+// a Q-word's text ("_" for a blank, "?" and "_" escaped too), of its UTF-8
+// and, where its first characters are Latin-1's, of those bytes: the
+// quads and pairs a text of them begins with, where they differ from the
+// form's own.
+std::vector<std::string> mailBeginnings(std::string_view form) {
+  std::vector<std::string> out;
+  std::string latin;
+  bool latinToo = true;
+  for (size_t i = 0; i < form.size() && latin.size() < 4;) {
+    const unsigned char c = byteAt(form, i);
+    if (c < 0x80) {
+      latin += static_cast<char>(c);
+      ++i;
+    } else if ((c == 0xc2 || c == 0xc3) && i + 1 < form.size() && (byteAt(form, i + 1) & 0xc0) == 0x80) {
+      latin += static_cast<char>((c & 0x03) << 6 | (byteAt(form, i + 1) & 0x3f));
+      i += 2;
+    } else {
+      latinToo = false;
+      break;
+    }
+  }
+  for (const std::string_view bytes : {form, std::string_view(latin)}) {
+    if (bytes.data() == latin.data() && (!latinToo || latin == form.substr(0, latin.size()))) continue;
+    for (const bool qWord : {false, true}) {
+      std::string written;
+      for (size_t i = 0; i < bytes.size() && written.size() < 4; ++i) {
+        const unsigned char c = byteAt(bytes, i);
+        if (c >= 0x80 || c == '=' || (qWord && (c == '?' || c == '_'))) {
+          written += '=';
+          written += "0123456789ABCDEF"[c >> 4];
+          written += "0123456789ABCDEF"[c & 15];
+        } else {
+          written += qWord && c == ' ' ? '_' : static_cast<char>(c);
+        }
+      }
+      if (written.size() >= 4 && written.compare(0, 4, form.substr(0, 4)) != 0) out.push_back(written.substr(0, 4));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
@@ -81,6 +124,11 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
         if (symbols[2] == ' ') holdQuad(std::string(symbols.substr(0, 3)) + kThreeSymbols);
       } else if (patterns[i].size() >= 4) {
         holdQuad(patterns[i]);
+        for (const std::string& mail : mailBeginnings(patterns[i])) {
+          holdQuad(mail);
+          const uint32_t bit = byteAt(mail, 0) << 8 | byteAt(mail, 1);
+          pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+        }
       }
     }
   }
