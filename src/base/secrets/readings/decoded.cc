@@ -36,6 +36,9 @@ class TextBytes {
   }
   size_t Whole() const { return whole_; }
   size_t Count() const { return count_; }
+  // Whether the bytes may be UTF-16 instead, where stopped is the byte not
+  // taken: a 0 beside the first byte of ASCII, or a byte-order mark's.
+  bool MayBeUtf16(unsigned char stopped) const { return count_ <= 2 && (stopped == 0 || stopped >= 0xfe); }
 
  private:
   size_t count_ = 0;
@@ -44,6 +47,82 @@ class TextBytes {
 };
 
 bool isRunPunctuation(char c) { return c == '/' || c == '+' || c == '-' || c == '_'; }
+
+// The bytes the run text[from, end) of base64 characters or of hex digits
+// decodes to, each with the characters of the run that give its bits and
+// no other byte's.
+class RunBytes {
+ public:
+  RunBytes(std::string_view text, size_t from, size_t end, bool hex)
+      : text_(text), from_(from), hex_(hex), count_(hex ? (end - from) / 2 : 6 * (end - from) / 8) {}
+  size_t Count() const { return count_; }
+  unsigned char At(size_t i) const {
+    if (hex_) return static_cast<unsigned char>(hexValue(byteAt(text_, from_ + 2 * i)) << 4 | hexValue(byteAt(text_, from_ + 2 * i + 1)));
+    // Byte i has bits 8i to 8i + 8 of the run, within two characters.
+    const size_t first = from_ + 8 * i / 6;
+    const auto bits = static_cast<uint32_t>(base64Value(byteAt(text_, first)) << 6 | base64Value(byteAt(text_, first + 1)));
+    return static_cast<unsigned char>(bits >> (4 - 8 * i % 6));
+  }
+  std::pair<size_t, size_t> PlaceOf(size_t i) const {
+    if (hex_) return {from_ + 2 * i, from_ + 2 * i + 2};
+    return {from_ + (8 * i + 5) / 6, from_ + (8 * i + 8) / 6};
+  }
+
+ private:
+  std::string_view text_;
+  size_t from_;
+  bool hex_;
+  size_t count_;
+};
+
+// The UTF-16 text, little- or big-endian, the bytes of a run stand for (a
+// script's text as Windows encodes it), as UTF-8: told by a byte-order
+// mark, or by two characters of Latin-1 first (ASCII text in UTF-16 has a
+// 0 at every other byte), so that random bytes, which make characters of
+// every script, are seldom read. Each byte of a character is placed at the
+// characters of the run that give its code units. The bytes of the run it
+// takes, 0 where it gives fewer than minBytes of text.
+size_t readUtf16(const RunBytes& run, size_t minBytes, DecodedText& out) {
+  if (run.Count() < 4) return 0;
+  const unsigned char first = run.At(0);
+  const unsigned char second = run.At(1);
+  const bool marked = (first == 0xff && second == 0xfe) || (first == 0xfe && second == 0xff);
+  const bool little = marked ? first == 0xff : second == 0 && first != 0;
+  size_t at = marked ? 2 : 0;
+  const auto unit = [&](size_t k) {
+    const uint32_t a = run.At(k);
+    const uint32_t b = run.At(k + 1);
+    return little ? b << 8 | a : a << 8 | b;
+  };
+  if (!marked && (unit(0) == 0 || unit(0) > 0xff || unit(2) == 0 || unit(2) > 0xff)) return 0;
+  DecodedText text;
+  while (at + 1 < run.Count()) {
+    uint32_t cp = unit(at);
+    size_t size = 2;
+    if (cp >= 0xd800 && cp < 0xdc00 && at + 3 < run.Count() && unit(at + 2) >= 0xdc00 && unit(at + 2) < 0xe000) {
+      cp = 0x10000 + ((cp - 0xd800) << 10 | (unit(at + 2) - 0xdc00));
+      size = 4;
+    }
+    const bool control = (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || (cp >= 0x7f && cp < 0xa0);
+    if (control || (cp >= 0xd800 && cp < 0xe000) || cp == 0xfffe || cp == 0xffff) break;
+    Decoded character;
+    appendUtf8(character, cp);
+    const size_t begin = run.PlaceOf(at).first;
+    const size_t end = run.PlaceOf(at + size - 1).second;
+    for (size_t k = 0; k < character.count; ++k) text.Add(character.bytes[k], begin, end);
+    at += size;
+  }
+  if (text.bytes.size() < minBytes) return 0;
+  out = std::move(text);
+  return at;
+}
+
+// The end of a run of base64 that ends at end, with its padding.
+size_t paddedEnd(std::string_view text, size_t end) {
+  size_t last = end;
+  while (last < text.size() && last < end + 2 && text[last] == '=') ++last;
+  return last;
+}
 
 // The text the base64 from text[from] decodes to, up to the end of its run
 // or the first byte that is no text; into out where it has minBytes. Where
@@ -63,7 +142,17 @@ size_t decodeBase64(std::string_view text, size_t from, size_t end, size_t minBy
     if (!check.Add(static_cast<unsigned char>(bits >> have))) break;
   }
   const size_t whole = check.Whole();
-  if (whole < minBytes) return from + 1;
+  if (whole < minBytes) {
+    if (at == end || !check.MayBeUtf16(static_cast<unsigned char>(bits >> have))) return from + 1;
+    const RunBytes run(text, from, end, false);
+    DecodedText wide;
+    const size_t taken = readUtf16(run, minBytes, wide);
+    if (taken == 0) return from + 1;
+    if (taken == run.Count()) wide.places.back().second = paddedEnd(text, end);
+    const size_t next = wide.places.back().second;
+    out.push_back(std::move(wide));
+    return next;
+  }
   DecodedText decoded;
   decoded.bytes.reserve(whole);
   decoded.places.reserve(whole);
@@ -79,10 +168,7 @@ size_t decodeBase64(std::string_view text, size_t from, size_t end, size_t minBy
     decoded.Add(static_cast<unsigned char>(bits >> have), from + (8 * i + 5) / 6, from + (8 * i + 8) / 6);
   }
   if (at == end && check.Count() == whole) {
-    // The whole run, and its padding.
-    size_t last = end;
-    while (last < text.size() && last < end + 2 && text[last] == '=') ++last;
-    decoded.places.back().second = last;
+    decoded.places.back().second = paddedEnd(text, end);
   }
   const size_t next = std::max(decoded.places.back().second, from + 1);
   out.push_back(std::move(decoded));
@@ -95,10 +181,16 @@ void decodeHex(std::string_view text, size_t from, size_t end, size_t minBytes, 
     return static_cast<unsigned char>(hexValue(byteAt(text, at)) << 4 | hexValue(byteAt(text, at + 1)));
   };
   TextBytes check;
-  for (size_t at = from; at + 1 < end && check.Add(byteOf(at)); at += 2) {
-  }
+  size_t at = from;
+  while (at + 1 < end && check.Add(byteOf(at))) at += 2;
   const size_t whole = check.Whole();
-  if (whole < minBytes) return;
+  if (whole < minBytes) {
+    DecodedText wide;
+    if (at + 1 < end && check.MayBeUtf16(byteOf(at)) && readUtf16(RunBytes(text, from, end, true), minBytes, wide) > 0) {
+      out.push_back(std::move(wide));
+    }
+    return;
+  }
   DecodedText decoded;
   for (size_t k = 0; k < whole; ++k) decoded.Add(byteOf(from + 2 * k), from + 2 * k, from + 2 * k + 2);
   out.push_back(std::move(decoded));
@@ -112,23 +204,30 @@ constexpr size_t kMostGlued = 64;
 // its ends and its first characters: padding after it, the "ey" JSON's
 // '{"' begins with (a JWT's segments), or capitals, small letters and
 // digits all among its first kLooked (identifiers, paths, times and
-// pointers in hex have not all three). A run shorter than that is read only
-// so told.
+// pointers in hex have not all three), or an "A" (six bits of 0) where the
+// 0 beside each byte of ASCII in UTF-16 makes one, either byte order: the
+// fifth and eighth characters of each eight, or the first and fourth (the
+// ninth and twelfth after a byte-order mark). A run shorter than that is
+// read only so told.
 constexpr size_t kLooked = 24;
 bool looksEncoded(std::string_view text, size_t begin, size_t end) {
   if (end < text.size() && text[end] == '=') return true;
   if (text.substr(begin, 2) == "ey") return true;
   if (end - begin < kLooked) return false;
-  bool capital = false;
-  bool small = false;
-  bool digit = false;
-  for (size_t at = begin; at < begin + kLooked; ++at) {
-    const char c = text[at];
-    capital = capital || (c >= 'A' && c <= 'Z');
-    small = small || (c >= 'a' && c <= 'z');
-    digit = digit || (c >= '0' && c <= '9');
-  }
-  return capital && small && digit;
+  // A bit for a capital, a small letter and a digit, by a table: the runs
+  // of a text's names and paths are read whole.
+  static constexpr std::array<uint8_t, 256> kKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = 2;
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = 4;
+    return kinds;
+  }();
+  unsigned kinds = 0;
+  for (size_t at = begin; at < begin + kLooked; ++at) kinds |= kKinds[byteAt(text, at)];
+  if (kinds == 7) return true;
+  const auto zeros = [&](size_t a, size_t b) { return text[begin + a] == 'A' && text[begin + b] == 'A'; };
+  return (zeros(4, 7) && zeros(12, 15)) || (zeros(8, 11) && zeros(16, 19));
 }
 
 // The base64 of the run text[begin, end): from its first character, and
@@ -205,7 +304,9 @@ template <typename Run>
       // The places where a run of `least` ends, from the block before on:
       // the first is the run's least-th character.
       uint64_t ends = uint64_t{in} << 32 | before;
-      for (size_t k = 0; k < stepCount; ++k) ends &= ends << steps[k];
+      // A step not taken is a shift of 0.
+#pragma GCC unroll 5
+      for (const uint8_t step : steps) ends &= ends << step;
       const auto here = static_cast<uint32_t>(ends >> 32);
       if (here == 0) {
         before = in;

@@ -142,6 +142,32 @@ TEST(SecretRegistry, HidesAValueWithCharactersAReaderDoesNotSeeInside) {
   for (const std::string& text : ordinary) EXPECT_EQ(registry.Hide(text), text);
 }
 
+// The scans tell the first bytes of the marks apart from those of the
+// no-break spaces, dashes, quotes and ellipses around them by the bytes
+// after them: a mark is found wherever it stands among those, across the
+// edges of the blocks a scan reads and among a text's last bytes, and
+// those alone hide nothing.
+TEST(SecretRegistry, FindsCharactersAReaderDoesNotSeeAmongOtherCharactersOfTheirFirstBytes) {
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
+  const std::string marks[] = {"\xc2\xad", "\xe2\x80\x8b", "\xe2\x80\x8c", "\xe2\x80\x8d", "\xe2\x81\xa0", "\xef\xbb\xbf"};
+  // No-break spaces, an em dash, quotes, an ellipsis, a zero-width space's
+  // neighbours U+200A and U+200E, U+2061, a full-width "!".
+  const std::string others = "a\xc2\xa0" "b\xe2\x80\x94" "c\xe2\x80\x9c" "d\xe2\x80\x9d" "e\xe2\x80\xa6" "f\xe2\x80\x8a" "g\xe2\x80\x8e"
+                             "h\xe2\x81\xa1" "i\xef\xbc\x81" "j\xc2\xa0";
+  SecretRegistry registry;
+  registry.Add(token);
+  for (const std::string& mark : marks) {
+    const std::string marked = token.substr(0, 10) + mark + token.substr(10, 11) + mark + token.substr(21);
+    for (size_t shift = 0; shift < 40; ++shift) {
+      const std::string before = std::string(shift, 'x') + " " + others + others + " ";
+      EXPECT_EQ(registry.Hide(before + marked + " " + others), before + "**HIDDEN** " + others) << shift;
+      EXPECT_EQ(registry.Hide(before + marked), before + "**HIDDEN**") << shift;
+    }
+  }
+  const std::string ordinary = others + " tvx1.a0AfB\xc2\xa0_byC9xQk2L\xe2\x80\x8emN0pQrStUvWxYz1234567890 " + others;
+  EXPECT_EQ(registry.Hide(ordinary), ordinary);
+}
+
 // A value echoed by a writer that normalizes text: composed (a value sent
 // decomposed) or folded to compatibility characters, as it stands and in
 // the readings those compose with; a value already normal holds no other.

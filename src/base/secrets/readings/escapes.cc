@@ -167,8 +167,6 @@ size_t pastBreaks(std::string_view text, size_t i, bool escaped) {
   return i;
 }
 
-namespace {
-
 void appendUtf8(Decoded& d, uint32_t cp) {
   // Lone surrogates as the three bytes their code point would take: no
   // UTF-8 value holds them, so they match nothing.
@@ -188,6 +186,8 @@ void appendUtf8(Decoded& d, uint32_t cp) {
     d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
   }
 }
+
+namespace {
 
 // pastBreaks, where mostly nothing is to be passed over.
 [[gnu::always_inline]] inline size_t pastBreaksFrom(std::string_view text, size_t at, bool escaped) {

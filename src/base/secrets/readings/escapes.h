@@ -390,6 +390,9 @@ struct Decoded {
   size_t end = 0;
 };
 
+// Adds to d the UTF-8 bytes of the code point cp.
+void appendUtf8(Decoded& d, uint32_t cp);
+
 // The line breaks the stream read last, to know the blanks that indent the
 // line after them.
 struct Layout {

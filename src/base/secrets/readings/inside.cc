@@ -76,8 +76,11 @@ constexpr unsigned char kEscapeClass = 0x03;
 constexpr unsigned char kPrefixClass = 0x04;
 constexpr unsigned char kColonClass = 0x08;
 // ESC, "<", and 0xc2, 0xe2, 0xef (and 0xcf beside them), each stopped at
-// as an escape is.
-constexpr unsigned char kUnseenClass = 0x10 | 0x20 | 0x40;
+// as an escape is; the last four (kRawClass) only where the bytes after
+// them make a character a reader does not see, as most are the first of a
+// no-break space, a dash or a quote.
+constexpr unsigned char kRawClass = 0x40;
+constexpr unsigned char kUnseenClass = 0x10 | 0x20 | kRawClass;
 alignas(16) constexpr std::array<unsigned char, 16> kStopHighs = {
     0, 0x10, 0x01, kColonClass | 0x20, 0, 0x02 | kPrefixClass, 0, kPrefixClass, 0, 0, 0, 0, 0x40, 0, 0x40, 0};
 alignas(16) constexpr std::array<unsigned char, 16> kStopLows = {
@@ -112,13 +115,39 @@ struct WideStops {
   __m256i prefix;
   __m256i colons;
   __m256i escapes;
+  __m256i raw;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline WideStops wideStops() {
   return {wideTableOf(kStopLows),          wideTableOf(kStopHighs),       _mm256_set1_epi8(0x0f),
           _mm256_setzero_si256(),          _mm256_set1_epi8('0'),         _mm256_set1_epi8(':'),
           _mm256_set1_epi8('-'),           _mm256_set1_epi8(','),           _mm256_set1_epi8(' '),         _mm256_set1_epi8(kPrefixClass),
-          _mm256_set1_epi8(kColonClass),   _mm256_set1_epi8(kEscapeClass | kUnseenClass)};
+          _mm256_set1_epi8(kColonClass),   _mm256_set1_epi8(kEscapeClass | (kUnseenClass & ~kRawClass)),
+          _mm256_set1_epi8(static_cast<char>(kRawClass))};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bytesOf(__m256i v, unsigned char b) {
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(b)));
+}
+
+// Of the 32 bytes x from `at`, those that begin U+00AD (C2 AD), U+200B to
+// U+200D (E2 80 8B-8D), U+2060 (E2 81 A0) or U+FEFF (EF BB BF); the bytes
+// after an 0xe2 or 0xef are read only where one stands.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t wideRawUnseenAt(__m256i x, const unsigned char* at) {
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  __m256i found = _mm256_and_si256(bytesOf(x, 0xc2), bytesOf(next, 0xad));
+  const __m256i e2 = bytesOf(x, 0xe2);
+  const __m256i ef = bytesOf(x, 0xef);
+  if (!_mm256_testz_si256(_mm256_or_si256(e2, ef), _mm256_or_si256(e2, ef))) {
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    const __m256i zeroWidth = _mm256_sub_epi8(third, _mm256_set1_epi8(static_cast<char>(0x8b)));
+    const __m256i inZeroWidth = _mm256_cmpeq_epi8(_mm256_min_epu8(zeroWidth, _mm256_set1_epi8(2)), zeroWidth);
+    const __m256i joiners = _mm256_or_si256(_mm256_and_si256(bytesOf(next, 0x80), inZeroWidth),
+                                            _mm256_and_si256(bytesOf(next, 0x81), bytesOf(third, 0xa0)));
+    found = _mm256_or_si256(found, _mm256_or_si256(_mm256_and_si256(e2, joiners),
+                                                   _mm256_and_si256(ef, _mm256_and_si256(bytesOf(next, 0xbb), bytesOf(third, 0xbf)))));
+  }
+  return static_cast<uint32_t>(_mm256_movemask_epi8(found));
 }
 
 // The stops among the 32 bytes from `at`, one bit each, the first lowest;
@@ -141,9 +170,12 @@ template <bool kLast = false>
     allowed = _mm256_or_si256(allowed, _mm256_or_si256(prefix, colons));
     const __m256i dashes = _mm256_and_si256(_mm256_cmpeq_epi8(x, w.dash),
                                             _mm256_and_si256(_mm256_cmpeq_epi8(third, w.dash), _mm256_cmpeq_epi8(sixth, w.dash)));
-    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero))) |
-           static_cast<uint32_t>(_mm256_movemask_epi8(dashes));
+    uint32_t stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero))) |
+                     static_cast<uint32_t>(_mm256_movemask_epi8(dashes));
+    if (!_mm256_testz_si256(classes, w.raw)) stops |= wideRawUnseenAt(x, at);
+    return stops;
   }
+  allowed = _mm256_or_si256(allowed, w.raw);
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, allowed), w.zero)));
 }
 

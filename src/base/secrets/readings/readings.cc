@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -18,7 +20,7 @@ namespace tarvix::secrets::internal {
 // A namespace of its own: the gate's files are built as one.
 namespace other_readings {
 
-enum Kind : uint8_t { kShell, kMail, kCsv, kKinds, kNone = kKinds };
+enum Kind : uint8_t { kShell, kMail, kLatin, kCsv, kKinds, kNone = kKinds };
 
 // The bytes a shell writes after a backslash ("printf %q", Ruby's quoting
 // of a word) that the stream reads as a backslash and itself: blanks and
@@ -88,7 +90,8 @@ int mailByteAt(std::string_view text, size_t i) {
 // pair after it: it escapes "=" itself and every byte outside ASCII, in
 // capitals, and no other printable byte but at a line's end. A byte
 // outside ASCII begins a character of UTF-8 whose next byte is escaped too
-// ("=C3=A8"), which a word after "=" ("level=DEBUG") is not.
+// ("=C3=A8"), or is a letter of Latin-1, which a word after "="
+// ("level=DEBUG") is not.
 bool mailEscapeAt(std::string_view text, size_t i) {
   const auto escapeAt = [&](size_t at) {
     return at + 2 < text.size() && text[at] == '=' && isUpperHex(byteAt(text, at + 1)) && isUpperHex(byteAt(text, at + 2));
@@ -97,6 +100,14 @@ bool mailEscapeAt(std::string_view text, size_t i) {
   const int byte = mailByteAt(text, i);
   if (byte == '=') return true;
   return byte >= 0xc2 && byte <= 0xf4 && escapeAt(i + 3) && (mailByteAt(text, i + 3) & 0xc0) == 0x80;
+}
+
+// Whether the "=" at text[i] and its hex pair is a letter of Latin-1 that
+// a writer of that charset escapes inside a word ("p=E4sswd"), a small
+// letter after it: not "level=DEBUG".
+bool latinEscapeAt(std::string_view text, size_t i) {
+  return i > 0 && i + 3 < text.size() && isAsciiAlnum(byteAt(text, i - 1)) && text[i + 3] >= 'a' && text[i + 3] <= 'z' &&
+         isUpperHex(byteAt(text, i + 1)) && isUpperHex(byteAt(text, i + 2)) && mailByteAt(text, i) >= 0xc0;
 }
 
 // The length of a soft line break at text[i] ("=", the blanks a line may
@@ -147,6 +158,7 @@ Kind kindAt(std::string_view text, size_t i) {
       return quotedQuoteAt(text, i) != 0 ? kShell : kNone;
     case '=': {
       if (mailEscapeAt(text, i) || qWordHeadAt(text, i) != 0) return kMail;
+      if (latinEscapeAt(text, i)) return kLatin;
       const size_t soft = softBreakAt(text, i);
       return soft != 0 && i + soft < text.size() ? kMail : kNone;
     }
@@ -193,8 +205,9 @@ void scalarNote(std::string_view text, size_t from, Begun& begun) {
 #if defined(__x86_64__) && defined(__SSE2__)
 // The same 32 bytes a step: a backslash and a single quote ask; a "=" only
 // before "?", "3", a blank or a line break (or its escape), or before a
-// capital from "C" to "F" and another "=" two bytes on, as quoted-printable
-// writes a character outside ASCII ("=C3=A8", not "level=DEBUG"); a double
+// capital from "C" to "F" and another "=" or a small letter two bytes on,
+// as quoted-printable writes a character outside ASCII ("=C3=A8", "=E4s",
+// not "level=DEBUG"); a double
 // quote only where three more follow it, as CSV doubles a quote twice (a
 // JSON text holds many of one).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i load(const unsigned char* p) {
@@ -214,15 +227,17 @@ void scalarNote(std::string_view text, size_t from, Begun& begun) {
   const __m256i next = load(at + 1);
   const __m256i third = load(at + 3);
   if (equals != 0) {
-    const __m256i lead = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpgt_epi8(next, _mm256_set1_epi8('B')), _mm256_cmpgt_epi8(_mm256_set1_epi8('G'), next)),
-        _mm256_cmpeq_epi8(third, _mm256_set1_epi8('=')));
     const __m256i mail = _mm256_or_si256(
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('?')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('3'))),
                         _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\\')))),
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r'))),
-                        lead));
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r'))));
     asking |= equals & bitsOf(mail);
+    if (const uint32_t leads = equals & bitsOf(_mm256_and_si256(_mm256_cmpgt_epi8(next, _mm256_set1_epi8('B')),
+                                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('G'), next)))) {
+      const __m256i small = _mm256_and_si256(_mm256_cmpgt_epi8(third, _mm256_set1_epi8('a' - 1)),
+                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), third));
+      asking |= leads & bitsOf(_mm256_or_si256(_mm256_cmpeq_epi8(third, _mm256_set1_epi8('=')), small));
+    }
   }
   if (quotes != 0) {
     const __m256i quote = _mm256_set1_epi8('"');
@@ -287,6 +302,47 @@ InnerText readShell(std::string_view text, size_t from, size_t to) {
     }
   }
   return inner;
+}
+
+// The length of the character of UTF-8 at bytes[i], 0 for a byte that
+// begins none there.
+size_t utf8At(std::string_view bytes, size_t i) {
+  const unsigned char c = byteAt(bytes, i);
+  if (c < 0x80) return 1;
+  const size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+  if (length == 0 || i + length > bytes.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byteAt(bytes, i + k) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// inner with each byte outside ASCII that is of no character of UTF-8 read
+// as the letter of Latin-1 it is (a writer of that charset escapes "=E9"
+// for "é"), at the place of the byte; none where inner is UTF-8.
+std::optional<InnerText> latinOutsideUtf8(const InnerText& inner) {
+  const std::string_view bytes = inner.bytes;
+  // Most readings are ASCII: eight bytes at a time up to one that is not.
+  size_t i = 0;
+  for (uint64_t word = 0; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (i < bytes.size() && utf8At(bytes, i) != 0) i += utf8At(bytes, i);
+  if (i == bytes.size()) return std::nullopt;
+  InnerText read;
+  for (i = 0; i < bytes.size();) {
+    const size_t length = utf8At(bytes, i);
+    if (length == 0) {
+      const unsigned char c = byteAt(bytes, i);
+      read.Add(static_cast<unsigned char>(0xc0 | c >> 6), inner.places[i].first, inner.places[i].second);
+      read.Add(static_cast<unsigned char>(0x80 | (c & 0x3f)), inner.places[i].first, inner.places[i].second);
+      ++i;
+      continue;
+    }
+    for (size_t k = 0; k < length; ++k, ++i) read.Add(byteAt(bytes, i), inner.places[i].first, inner.places[i].second);
+  }
+  return read;
 }
 
 // Quoted-printable and Q-words read back: each "=" and hex pair as its
@@ -363,10 +419,22 @@ using namespace other_readings;
 std::vector<OtherReading> otherReadings(std::string_view text, size_t from, const std::function<size_t()>& reachOf,
                                         const ReadOutOf* outOf) {
   std::vector<OtherReading> out;
-  const Begun begun = readingsBegun(text, from, reachOf, outOf);
-  constexpr InnerText (*kReaders[kKinds])(std::string_view, size_t, size_t) = {readShell, readMail, readCsv};
+  // A Q-word's head stands before the text the first scan finds a form in.
+  constexpr size_t kLongestHead = 48;
+  const Begun begun = readingsBegun(text, from > kLongestHead ? from - kLongestHead : 0, reachOf, outOf);
+  constexpr InnerText (*kReaders[kKinds])(std::string_view, size_t, size_t) = {readShell, readMail, readMail, readCsv};
   for (size_t kind = 0; kind < kKinds; ++kind) {
-    for (const auto& [from, to] : begun.stretches[kind]) out.push_back({kReaders[kind](text, from, to), kind == kCsv});
+    for (const auto& [from, to] : begun.stretches[kind]) {
+      InnerText inner = kReaders[kind](text, from, to);
+      // Where a letter of Latin-1 is escaped, quoted-printable's bytes of no
+      // character of UTF-8 are Latin-1's; elsewhere they stand as they are
+      // (a value's own bytes that are no UTF-8).
+      if (kind == kLatin) {
+        if (auto latin = latinOutsideUtf8(inner)) out.push_back({std::move(*latin), false});
+        continue;
+      }
+      out.push_back({std::move(inner), kind == kCsv});
+    }
   }
   return out;
 }

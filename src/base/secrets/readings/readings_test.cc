@@ -156,6 +156,38 @@ TEST(OtherReadings, HideTheValueOfEachEcho) {
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
 }
 
+// Quoted-printable and Q-words where nothing else in the text is read: no
+// escape, no line break, not the value's own first bytes; and a letter of
+// Latin-1 escaped alone, as a writer of that charset does.
+TEST(OtherReadings, HideALoneQuotedPrintableTextOrQWord) {
+  const std::string latin = "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9";
+  const std::string short_latin = "tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9 2024";
+  SecretRegistry registry;
+  for (const std::string& value : {latin, short_latin, std::string("correct horse battery staple")}) {
+    registry.Add(value);
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"quoted-printable alone", "tr=C3=A8s s=C3=A9curis=C3=A9 2024", "**HIDDEN**"},
+      {"a Q-word alone", "=?UTF-8?Q?mot_de_passe_tr=C3=A8s_s=C3=A9curis=C3=A9?=", "=?UTF-8?Q?**HIDDEN**?="},
+      {"a Q-word whose head ends the block before", "Subject: Your request =?UTF-8?Q?correct_horse_battery_staple?=",
+       "Subject: Your request =?UTF-8?Q?**HIDDEN**?="},
+      {"Latin-1's letters", "body: mot de passe tr=E8s s=E9curis=E9.", "body: **HIDDEN**."},
+      {"a Q-word of Latin-1", "=?ISO-8859-1?Q?mot_de_passe_tr=E8s_s=E9curis=E9?=", "=?ISO-8859-1?Q?**HIDDEN**?="},
+      {"Latin-1's letters in a JSON text", R"({"m":"tr=E8s s=E9curis=E9 2024"})", R"({"m":"**HIDDEN**"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
+  // A "=" and capitals in ordinary text, read so or not, hide nothing.
+  for (const std::string text : {"level=DEBUG msg=Ending call=E9a5 id=C0ffee", "tr=E8s s=E9curis=E8 2024",
+                                 "mot_de_passe_tr=C3=A8s_s=C3=A9curis=C3=A9"}) {
+    EXPECT_EQ(registry.Hide(text), text);
+  }
+}
+
 // What only looks like those readings stays as it stands: their triggers
 // with no held value in what they read.
 TEST(OtherReadings, KeepOrdinaryText) {

@@ -107,18 +107,7 @@ size_t unseenAt(std::string_view text, size_t at) {
     default:
       break;
   }
-  // As raw UTF-8: U+00AD, U+200B to U+200D, U+2060, U+FEFF.
-  const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0; };
-  switch (byte(0)) {
-    case 0xc2:
-      return byte(1) == 0xad ? 2 : 0;
-    case 0xe2:
-      return (byte(1) == 0x80 && byte(2) >= 0x8b && byte(2) <= 0x8d) || (byte(1) == 0x81 && byte(2) == 0xa0) ? 3 : 0;
-    case 0xef:
-      return byte(1) == 0xbb && byte(2) == 0xbf ? 3 : 0;
-    default:
-      return 0;
-  }
+  return rawUnseenAt(text, at);
 }
 
 namespace unseen {

@@ -42,6 +42,33 @@ std::string readingHex(std::string_view bytes) {
   return out;
 }
 
+// text (UTF-8) in UTF-16, little- or big-endian, after a byte-order mark
+// or none.
+std::string readingUtf16(std::string_view text, bool little, bool marked = false) {
+  std::string out;
+  const auto unit = [&](uint32_t u) {
+    const auto high = static_cast<char>(u >> 8);
+    const auto low = static_cast<char>(u & 0xff);
+    out += little ? low : high;
+    out += little ? high : low;
+  };
+  if (marked) unit(0xfeff);
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t size = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    uint32_t cp = size == 1 ? lead : lead & (0x7f >> size);
+    for (size_t k = 1; k < size; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3f);
+    at += size;
+    if (cp < 0x10000) {
+      unit(cp);
+    } else {
+      unit(0xd800 | (cp - 0x10000) >> 10);
+      unit(0xdc00 | (cp & 0x3ff));
+    }
+  }
+  return out;
+}
+
 struct ReadingCase {
   const char* name;
   std::string value;
@@ -89,6 +116,54 @@ TEST(RulesInReadings, FindsAValueInsideTheTextsBase64AndHexDecode) {
       {"base64 of hex", "say \"hello\" it's me ok", "body " + readingBase64(readingHex(json)) + " end",
        "body N2IyMjc1NzM2NTcyMjIzYTIyNzUyMjJjMjI3MDYxNzM3Mzc3NmY3MjY0MjIzYTIy**HIDDEN**MjI3ZA== end"},
   });
+}
+
+// The base64 and hex of UTF-16 text (PowerShell's -EncodedCommand, bytes
+// Windows wrote) are read as the text they stand for, either byte order,
+// after a byte-order mark or none, and composed with the other readings.
+TEST(RulesInReadings, ReadsTheUtf16TextBase64AndHexHold) {
+  const std::string staple = "correct horse battery staple";
+  const std::string cyrillic = "\u043f\u0430\u0440\u043e\u043b\u044c \u0441\u0435\u043a\u0440\u0435\u0442";
+  const std::string emoji = "\U0001F511 key to the vault";
+  std::string hexCapitals = readingHex(readingUtf16(staple, true));
+  for (char& c : hexCapitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string percent = readingBase64(readingUtf16(staple, true));
+  percent.replace(percent.size() - 1, 1, "%3D");
+  expectEachHidden({
+      {"PowerShell's encoded command", staple, "powershell -EncodedCommand " + readingBase64(readingUtf16(staple, true)),
+       "powershell -EncodedCommand **HIDDEN**"},
+      {"the value inside a script", staple,
+       "powershell -EncodedCommand " + readingBase64(readingUtf16("docker login -p " + staple + " x", true)) + " end",
+       "powershell -EncodedCommand ZABvAGMAawBlAHIAIABsAG8AZwBpAG4AIAAtAHAAIAB**HIDDEN**CAAeAA= end"},
+      {"hex of UTF-16LE in capitals", staple, "bytes " + hexCapitals + " end", "bytes **HIDDEN** end"},
+      {"hex of UTF-16BE after 0x", staple, "bytes 0x" + readingHex(readingUtf16(staple, false)) + " end",
+       "bytes 0x**HIDDEN** end"},
+      {"a byte-order mark, little-endian", staple, "bom " + readingBase64(readingUtf16(staple, true, true)) + " end",
+       "bom //5**HIDDEN** end"},
+      {"a byte-order mark, big-endian", staple, "bom " + readingBase64(readingUtf16(staple, false, true)) + " end",
+       "bom /v8**HIDDEN** end"},
+      {"Cyrillic after a byte-order mark", cyrillic, "bom " + readingBase64(readingUtf16(cyrillic, true, true)) + " end",
+       "bom //4**HIDDEN** end"},
+      {"a character of two code units", emoji, "arg " + readingBase64(readingUtf16("pw: " + emoji, true)) + " end",
+       "arg cAB3ADoAIAA**HIDDEN** end"},
+      {"unpadded and cut short", staple,
+       "cmd " + readingBase64(readingUtf16(staple, true)).substr(0, 64) + "... (cut)", "cmd **HIDDEN**... (cut)"},
+      {"hex cut short", staple, "cmd " + readingHex(readingUtf16(staple, true)).substr(0, 96) + "...",
+       "cmd **HIDDEN**..."},
+      {"JSON escapes inside", "R&D-secret-2024",
+       "json " + readingBase64(readingUtf16(R"({"pw":"R\u0026D-secret-2024"})", true)) + " end",
+       "json ewAiAHAAdwAiADoAIgB**HIDDEN**IgB9AA== end"},
+      {"percent-encoded in a URL", staple, "GET /run?cmd=" + percent + " failed", "GET /run?cmd=**HIDDEN** failed"},
+  });
+  // Only what decodes to text: UTF-16 of ordinary text, and runs of zeros
+  // in either alphabet.
+  SecretRegistry registry;
+  registry.Add(staple);
+  for (const std::string& text : {"cmd " + readingBase64(readingUtf16("some other text that is ordinary", true)),
+                                  "hex " + readingHex(readingUtf16("some other text that is ordinary", false)),
+                                  std::string(48, 'A'), "hex " + std::string(96, '0') + " end"}) {
+    EXPECT_EQ(registry.Hide(text), text);
+  }
 }
 
 // Base64 that decodes to no text, or to text without a held value, stays;

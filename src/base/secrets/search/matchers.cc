@@ -30,6 +30,49 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
   }
 }
 
+// The first four bytes a form begins with as quoted-printable writes it
+// (a byte outside ASCII and "=" as "=" and two capital hex digits), and as
+// a Q-word's text ("_" for a blank, "?" and "_" escaped too), of its UTF-8
+// and, where its first characters are Latin-1's, of those bytes: the
+// quads and pairs a text of them begins with, where they differ from the
+// form's own.
+std::vector<std::string> mailBeginnings(std::string_view form) {
+  std::vector<std::string> out;
+  std::string latin;
+  bool latinToo = true;
+  for (size_t i = 0; i < form.size() && latin.size() < 4;) {
+    const unsigned char c = byteAt(form, i);
+    if (c < 0x80) {
+      latin += static_cast<char>(c);
+      ++i;
+    } else if ((c == 0xc2 || c == 0xc3) && i + 1 < form.size() && (byteAt(form, i + 1) & 0xc0) == 0x80) {
+      latin += static_cast<char>((c & 0x03) << 6 | (byteAt(form, i + 1) & 0x3f));
+      i += 2;
+    } else {
+      latinToo = false;
+      break;
+    }
+  }
+  for (const std::string_view bytes : {form, std::string_view(latin)}) {
+    if (bytes.data() == latin.data() && (!latinToo || latin == form.substr(0, latin.size()))) continue;
+    for (const bool qWord : {false, true}) {
+      std::string written;
+      for (size_t i = 0; i < bytes.size() && written.size() < 4; ++i) {
+        const unsigned char c = byteAt(bytes, i);
+        if (c >= 0x80 || c == '=' || (qWord && (c == '?' || c == '_'))) {
+          written += '=';
+          written += "0123456789ABCDEF"[c >> 4];
+          written += "0123456789ABCDEF"[c & 15];
+        } else {
+          written += qWord && c == ' ' ? '_' : static_cast<char>(c);
+        }
+      }
+      if (written.size() >= 4 && written.compare(0, 4, form.substr(0, 4)) != 0) out.push_back(written.substr(0, 4));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
@@ -81,6 +124,11 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
         if (symbols[2] == ' ') holdQuad(std::string(symbols.substr(0, 3)) + kThreeSymbols);
       } else if (patterns[i].size() >= 4) {
         holdQuad(patterns[i]);
+        for (const std::string& mail : mailBeginnings(patterns[i])) {
+          holdQuad(mail);
+          const uint32_t bit = byteAt(mail, 0) << 8 | byteAt(mail, 1);
+          pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+        }
       }
     }
   }
@@ -200,6 +248,7 @@ void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
       last = &key;
     }
     for (const auto& quad : looseQuadsHeld) holdQuad(std::string_view(reinterpret_cast<const char*>(quad.data()), 4));
+    holdUtf16Beginnings();
   }
   // The same for the anchors' seven bytes.
   if (const size_t comingSevens = sevensHeld + tags;
@@ -276,6 +325,51 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
   derive(shortest);
 }
 
+// Text in UTF-16 (a script's, as Windows encodes it), whose base64 and hex
+// decoded.h reads as UTF-8: each byte of its ASCII beside a 0, either way
+// round, after a byte-order mark or none. Its first pair a form's held, its
+// quad is the two bytes' with a 0 beside each, so that the first scan finds
+// where such a text may hold a form at the cost of the pairs alone.
+void HeldForms::Matchers::holdUtf16Beginnings() {
+  // A pair a form begins with is not one of these.
+  const auto mark = [&](uint32_t first, uint32_t second) {
+    if (BeginPair(first, second) && !Utf16Pair(first, second)) return;
+    const uint32_t bit = first << 8 | second;
+    pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+    const uint32_t only = Utf16PairBit(first, second);
+    utf16Pairs[only >> 6] |= uint64_t{1} << (only & 63);
+  };
+  // Set without counting them among quadsHeld: they are as many as the
+  // pairs, and held again where the table grows.
+  const auto quad = [&](std::array<unsigned char, 4> bytes) {
+    const uint32_t bit = QuadBit(bytes.data());
+    quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+  };
+  mark(0xff, 0xfe);
+  mark(0xfe, 0xff);
+  // The pairs of printable ASCII: the row of a's pairs is four words, of
+  // which the second holds those of 0x40 to 0x7f and the first those from
+  // 0x20.
+  for (uint32_t a = 0x20; a < 0x7f; ++a) {
+    for (uint32_t word = a << 2; word < (a << 2) + 2; ++word) {
+      uint64_t bits = pairs[word];
+      if (word == a << 2) bits &= ~uint64_t{0} << 32;
+      if (word == (a << 2) + 1) bits &= ~uint64_t{0} >> 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const auto x = static_cast<unsigned char>(a);
+        const auto y = static_cast<unsigned char>((word & 3) << 6 | static_cast<uint32_t>(std::countr_zero(bits)));
+        mark(a, 0);
+        mark(0, a);
+        if (quads.empty()) continue;
+        quad({x, 0, y, 0});
+        quad({0, x, 0, y});
+        quad({0xff, 0xfe, x, 0});
+        quad({0xfe, 0xff, 0, x});
+      }
+    }
+  }
+}
+
 void HeldForms::Matchers::derive(size_t shortest) {
   loose = spaceAfterAny;
   for (size_t i = 0; i < patterns.size() && !loose; ++i) loose = patterns.KindOf(i) == kLoosePattern;
@@ -315,6 +409,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
     }
 
   }
+  holdUtf16Beginnings();
   // The loose reading reads any white space of the text where a form has
   // some after its first byte.
   std::vector<unsigned char> spacedFirsts = looseFirsts;

@@ -62,6 +62,9 @@ struct HeldForms::Matchers {
   // Works out the tables below from the automaton, whose shortest form is
   // shortest bytes long, and the quads.
   void derive(size_t shortest);
+  // Holds the pairs and quads that text in UTF-16 begins with where its
+  // first two characters begin a form, from the pairs held (see there).
+  void holdUtf16Beginnings();
 
   // The forms it was built from, to build a merged automaton without
   // making them again, and the gaps of those held for the loose reading.
@@ -128,6 +131,22 @@ struct HeldForms::Matchers {
     const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
     return (pairs[bit >> 6] >> (bit & 63)) & 1;
   }
+  // Of those, the pairs held only for text in UTF-16 (a byte beside a 0,
+  // either way round, and a byte-order mark), by Utf16PairBit: one begins a
+  // form only where the quad from it is held too.
+  static uint32_t Utf16PairBit(uint32_t first, uint32_t second) {
+    first &= 0xff;
+    second &= 0xff;
+    if (second == 0) return first;
+    if (first == 0) return 256 | second;
+    if (first == 0xff && second == 0xfe) return 512;
+    return first == 0xfe && second == 0xff ? 513 : 0;
+  }
+  bool Utf16Pair(uint32_t first, uint32_t second) const {
+    const uint32_t bit = Utf16PairBit(first, second);
+    return (utf16Pairs[bit >> 6] >> (bit & 63)) & 1;
+  }
+  std::array<uint64_t, 9> utf16Pairs{};
   // The first four bytes of the forms (and of the anchors), hashed to one
   // bit each, so that a byte that begins a form with the byte after it is
   // read as one only where the two after those go on with a form too;

@@ -58,9 +58,28 @@ bool hexAcrossBlanks(const HeldForms::Matchers& m, const unsigned char* bytes, s
     digits[have++] = static_cast<uint32_t>(hexValue(c));
   }
   for (size_t from = before > 3 ? before - 3 : 0; from < before && from + 4 <= have; ++from) {
-    if (m.BeginPair(digits[from] << 4 | digits[from + 1], digits[from + 2] << 4 | digits[from + 3])) return true;
+    const uint32_t first = digits[from] << 4 | digits[from + 1];
+    const uint32_t second = digits[from + 2] << 4 | digits[from + 3];
+    if (m.BeginPair(first, second) && !m.Utf16Pair(first, second)) return true;
   }
   return false;
+}
+
+// Whether the pair of bytes the four hex digits that end at text[last] give
+// may begin a form: one held for text in UTF-16 only where the eight digits
+// from the first give a quad held.
+[[gnu::noinline]] bool hexBeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, size_t size, size_t last) {
+  const size_t first = last - 3;
+  const auto byteAt = [&](size_t at) { return static_cast<uint32_t>(hexValue(bytes[at]) << 4 | hexValue(bytes[at + 1])); };
+  if (!m.Utf16Pair(byteAt(first), byteAt(first + 2))) return true;
+  if (m.quads.empty()) return true;
+  if (first + 8 > size) return false;
+  std::array<unsigned char, 4> four{};
+  for (size_t k = 0; k < 4; ++k) {
+    if (hexValue(bytes[first + 2 * k]) < 0 || hexValue(bytes[first + 2 * k + 1]) < 0) return false;
+    four[k] = static_cast<unsigned char>(byteAt(first + 2 * k));
+  }
+  return m.BeginQuad(four.data());
 }
 
 // Whether a form may begin in the bytes the run of base64 characters gives
@@ -275,11 +294,11 @@ class LongRuns {
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const uint32_t base64 = ~outside(classes, wideLoad(kBase64ClassBits));
     const uint32_t hex = ~outside(classes, wideLoad(kHexClassBits));
-    if (askPadding) {
+    uint32_t pads = askPadding ? static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '='))) : 0;
+    if (pads != 0) {
       // Base64's padding: what a run of it decodes to is read too (a value
       // encoded twice, a short one in credentials), see decoded.h.
-      uint32_t pads = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '='))) & (base64 << 1 | base64Before >> 31) &
-                      ~(base64 >> 1);
+      pads &= (base64 << 1 | base64Before >> 31) & ~(base64 >> 1);
       for (; pads != 0; pads &= pads - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(pads));
         if (at < size && paddingEndsAt(text, at)) {
@@ -314,7 +333,7 @@ class LongRuns {
       // texts inside, are read from the block on, where one stands.
       for (; unseen != 0; unseen &= unseen - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(unseen));
-        if (at < size && unseenAt(text, at) != 0) {
+        if (at < size && (bytes[at] >= 0x80 ? rawUnseenAt(text, at) : unseenAt(text, at)) != 0) {
           *inside = p;
           askLists = false;
           lists = 0;
@@ -394,7 +413,9 @@ class LongRuns {
       const __m256i bits = _mm256_or_si256(
           _mm256_or_si256(_mm256_slli_epi32(widen(at - 3), 12), _mm256_slli_epi32(widen(at - 2), 8)),
           _mm256_or_si256(_mm256_slli_epi32(widen(at - 1), 4), widen(at)));
-      if (bitsOf(pairWords, bits) & (quads >> k) & 0xff) return p;
+      for (uint32_t hits = bitsOf(pairWords, bits) & (quads >> k) & 0xff; hits != 0; hits &= hits - 1) {
+        if (hexBeginsAt(m, bytes, size, p + k + static_cast<size_t>(std::countr_zero(hits)))) return p;
+      }
       lanes &= ~(uint32_t{0xff} << k);
     }
     for (uint32_t asking = spans; asking != 0; asking &= asking - 1) {

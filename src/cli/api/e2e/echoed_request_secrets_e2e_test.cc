@@ -6,6 +6,7 @@
 // carries it as given.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,13 +58,29 @@ class EchoedRequestSecretsE2E : public GeneratedE2E {
     return run(args);
   }
 
+  // Whether part stands in text, a short part other than inside a run of
+  // 16 or more hex digits: the trace and span IDs of the report and the log
+  // are random hex, which holds a short piece of a value ("2ef") now and
+  // then, and a longer one too seldom to matter.
+  static bool shownOutsideIDs(const std::string& text, const std::string& part) {
+    if (part.size() >= 8) return contains(text, part);
+    const auto hex = [&](size_t i) { return std::isxdigit(static_cast<unsigned char>(text[i])) != 0; };
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      size_t begin = at, end = at;
+      while (begin > 0 && hex(begin - 1)) --begin;
+      while (end < text.size() && hex(end)) ++end;
+      if (end < at + part.size() || end - begin < 16) return true;
+    }
+    return false;
+  }
+
   void expectHidden(const testing::ProcessResult& r, const std::vector<std::string>& secrets, const std::string& name) {
     const std::string logs = logFiles();
     EXPECT_TRUE(contains(r.err, "**HIDDEN**")) << name << ": " << r.err;
     EXPECT_TRUE(contains(logs, "**HIDDEN**")) << name << ": " << logs;
     for (const std::string& secret : secrets) {
-      EXPECT_FALSE(contains(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
-      EXPECT_FALSE(contains(logs, secret)) << name << ": " << secret << " in the log file:\n" << logs;
+      EXPECT_FALSE(shownOutsideIDs(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
+      EXPECT_FALSE(shownOutsideIDs(logs, secret)) << name << ": " << secret << " in the log file:\n" << logs;
     }
   }
 };
@@ -194,6 +211,22 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
     return token.substr(0, 10) + std::string(mark) + token.substr(10, 10) + std::string(mark) + token.substr(20, 10) +
            std::string(mark) + token.substr(30);
   };
+  // ASCII text in UTF-16, little- or big-endian, as Windows encodes it.
+  const auto asciiUtf16 = [](std::string_view text, bool little) {
+    std::string out;
+    for (const char c : text) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+      char buf[3];
+      std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
+      out += buf;
+    }
+    return out;
+  };
+  const std::string staple = "correct horse battery staple";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -296,6 +329,17 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        "mot de passe tr=C3=A8s s=\n=C3=A9curis=C3=A9 and =?UTF-8?Q?correct_horse_battery_staple?=",
        {"passe", "curis", "battery"}},
+      {"a payload value as PowerShell's encoded command and as the hex of its UTF-16BE",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": ")" + staple + R"("}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "powershell -EncodedCommand " + base64(asciiUtf16(staple, true)) + " and " + hex(asciiUtf16(staple, false)),
+       {base64(asciiUtf16(staple, true)).substr(0, 40), hex(asciiUtf16(staple, false)).substr(0, 40)}},
+      {"a payload value alone in quoted-printable, and in a Q-word of Latin-1",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": "tr\u00e8s s\u00e9curis\u00e9 2024"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "tr=C3=A8s s=C3=A9curis=C3=A9 2024 and =?ISO-8859-1?Q?tr=E8s_s=E9curis=E9_2024?=", {"curis", "tr=E8s"}},
       {"a payload value's bytes as .NET prints them, in JSON", frenchPayload,
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        R"({"bytes":")" + bytesListed(french, "%02X", "-") + R"("})", {bytesListed(french, "%02X", "-").substr(0, 40)}},
@@ -554,12 +598,7 @@ print(json.dumps(''.join(yaml.safe_dump(v, width=w, default_style='"') + '---\n'
   const nlohmann::json payload = nlohmann::json::array({{{"key", "k"}, {"stringValue", value}}});
   const auto r = runRefusedEchoing(method, echo, {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
   ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
-  // The report's trace ID is random hex, which holds "2ef" now and then.
-  testing::ProcessResult shown = r;
-  if (const size_t at = shown.err.find("  Trace ID: "); at != std::string::npos) {
-    shown.err.erase(at, shown.err.find('\n', at) - at);
-  }
-  expectHidden(shown, {"2ef", "aa%", "a2\""}, echo);
+  expectHidden(r, {"2ef", "aa%", "a2\""}, echo);
   size_t hidden = 0;
   for (size_t at = r.err.find("**HIDDEN**"); at != std::string::npos; at = r.err.find("**HIDDEN**", at + 1)) ++hidden;
   EXPECT_EQ(hidden, 8u) << r.err;
