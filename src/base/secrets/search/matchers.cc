@@ -38,6 +38,13 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
 // form's own.
 std::vector<std::string> mailBeginnings(std::string_view form) {
   std::vector<std::string> out;
+  // Most forms begin with bytes both write as they stand.
+  const std::string_view first = form.substr(0, 4);
+  if (std::none_of(first.begin(), first.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '=' || c == ' ' || c == '?' || c == '_';
+      })) {
+    return out;
+  }
   std::string latin;
   bool latinToo = true;
   for (size_t i = 0; i < form.size() && latin.size() < 4;) {
