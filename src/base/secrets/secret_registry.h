@@ -105,8 +105,9 @@ class HeldForms {
 
   // Adds to runs the forms text holds as the stream reads it; with inside,
   // where the texts inside it may begin (the least of what each automaton's
-  // first scan tells, npos where none may).
-  void findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
+  // first scan tells, npos where none may). Whether an automaton of forms
+  // read it.
+  bool findForms(std::string_view text, SecretRuns& runs, size_t* inside = nullptr) const;
   // The same in the texts inside text from `from` on (inside.h), text
   // itself read at level.
   void findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const;
@@ -120,6 +121,8 @@ class HeldForms {
   // Every rule in text read at level (1 for the text itself): its forms and
   // the texts inside it (findForms, findInside), then applyRules.
   void searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const;
+  // Its body, inline in Find, which most texts' search is.
+  void searchTextInline(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const;
   // The rules that read text as it stands (a value cut short, a short word,
   // a long value where asLong), in text and in each reading of it: its
   // escapes read one level (escapes from `escapes` on, npos where none
@@ -127,6 +130,9 @@ class HeldForms {
   // forms stands is none.
   void applyRules(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes, bool asLong,
                   const SecretRuns& forms, SecretRuns& runs) const;
+  // The same in its readings alone, apart from what most texts need.
+  void applyRulesInReadings(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes,
+                            const SecretRuns& forms, SecretRuns& runs) const;
 
   // The automata of the values held, each of a run of them in the order
   // they came (null when none are held), and that of the values held by

@@ -214,16 +214,18 @@ bool looksEncoded(std::string_view text, size_t begin, size_t end) {
   if (end < text.size() && text[end] == '=') return true;
   if (text.substr(begin, 2) == "ey") return true;
   if (end - begin < kLooked) return false;
-  bool capital = false;
-  bool small = false;
-  bool digit = false;
-  for (size_t at = begin; at < begin + kLooked; ++at) {
-    const char c = text[at];
-    capital = capital || (c >= 'A' && c <= 'Z');
-    small = small || (c >= 'a' && c <= 'z');
-    digit = digit || (c >= '0' && c <= '9');
-  }
-  if (capital && small && digit) return true;
+  // A bit for a capital, a small letter and a digit, by a table: the runs
+  // of a text's names and paths are read whole.
+  static constexpr std::array<uint8_t, 256> kKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = 2;
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = 4;
+    return kinds;
+  }();
+  unsigned kinds = 0;
+  for (size_t at = begin; at < begin + kLooked; ++at) kinds |= kKinds[byteAt(text, at)];
+  if (kinds == 7) return true;
   const auto zeros = [&](size_t a, size_t b) { return text[begin + a] == 'A' && text[begin + b] == 'A'; };
   return (zeros(4, 7) && zeros(12, 15)) || (zeros(8, 11) && zeros(16, 19));
 }
@@ -302,7 +304,9 @@ template <typename Run>
       // The places where a run of `least` ends, from the block before on:
       // the first is the run's least-th character.
       uint64_t ends = uint64_t{in} << 32 | before;
-      for (size_t k = 0; k < stepCount; ++k) ends &= ends << steps[k];
+      // A step not taken is a shift of 0.
+#pragma GCC unroll 5
+      for (const uint8_t step : steps) ends &= ends << step;
       const auto here = static_cast<uint32_t>(ends >> 32);
       if (here == 0) {
         before = in;

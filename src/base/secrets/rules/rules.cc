@@ -192,10 +192,14 @@ void HeldForms::applyRules(std::string_view text, QuotedSpans quoted, size_t lev
     }
   }
   if (level >= kMostLevels) return;
-  const size_t fewest = words_ != nullptr ? SecretRegistry::kMinWordBytes : SecretRegistry::kMinBytes;
   // Where the first scan tells the text holds no form, nor an escape, nor
   // base64's padding, no base64 in it may hold one.
-  if (escapes == npos) return;
+  if (escapes != npos) applyRulesInReadings(text, quoted, level, escapes, forms, runs);
+}
+
+[[gnu::noinline]] void HeldForms::applyRulesInReadings(std::string_view text, QuotedSpans quoted, size_t level,
+                                                       size_t escapes, const SecretRuns& forms, SecretRuns& runs) const {
+  const size_t fewest = words_ != nullptr ? SecretRegistry::kMinWordBytes : SecretRegistry::kMinBytes;
   for (const DecodedText& decoded : decodedTexts(text, fewest, escapes)) {
     SecretRuns found;
     searchText(decoded.bytes, {}, level + 1, found);

@@ -20,8 +20,8 @@ namespace {
 
 // Adds to runs the forms of m that text holds, searched from where one may
 // be (formsFrom).
-void searchFrom(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, SecretRuns& runs,
-                size_t* inside = nullptr) {
+[[gnu::always_inline]] inline void searchFrom(const HeldForms::Matchers& m, std::string_view text,
+                                              std::vector<std::string>* hits, SecretRuns& runs, size_t* inside = nullptr) {
   const size_t from = formsFrom(m, text, inside);
   if (from == std::string_view::npos) return;
   const size_t before = runs.size();
@@ -154,11 +154,15 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 }
 
 // Inline: most texts are searched once, and this is all their search.
-[[gnu::always_inline]] inline void HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
+[[gnu::always_inline]] inline bool HeldForms::findForms(std::string_view text, SecretRuns& runs, size_t* inside) const {
+  bool scanned = anchors_ != nullptr;
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
-      if (m->forms.MaxLength() > 0) searchFrom(*m, text, nullptr, runs, inside);
+      if (m->forms.MaxLength() > 0) {
+        searchFrom(*m, text, nullptr, runs, inside);
+        scanned = true;
+      }
       if (!m->whole.values.empty()) m->whole.Find(text, runs);
     }
   }
@@ -171,35 +175,38 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
       if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
+  return scanned;
 }
 
-// Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
-[[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
-  SecretRuns runs;
-  searchText(text, quoted, 1, runs);
-  if (runs.size() > 1) normalise(runs);
-  return runs;
-}
-
-void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
+[[gnu::always_inline]] inline void HeldForms::searchTextInline(std::string_view text, QuotedSpans quoted, size_t level,
+                                                                SecretRuns& runs) const {
   size_t inside = std::string_view::npos;
-  findForms(text, runs, level < kMostLevels ? &inside : nullptr);
+  const bool scanned = findForms(text, runs, level < kMostLevels ? &inside : nullptr);
   if (inside != std::string_view::npos) {
     findInside(text, inside, level, runs);
     findOtherReadings(text, inside, level, runs);
   }
   // Where no automaton of forms read it, no first scan told where escapes
   // may stand.
-  bool scanned = anchors_ != nullptr;
-  if (levels_ != nullptr) {
-    for (const auto& m : *levels_) scanned = scanned || m->forms.MaxLength() > 0;
-  }
   if (!scanned) inside = 0;
   if (!scanned && ends_ == nullptr && words_ == nullptr) return;
-  if (runs.empty()) return applyRules(text, quoted, level, inside, false, {}, runs);
+  static const SecretRuns kNoForms;
+  if (runs.empty()) return applyRules(text, quoted, level, inside, false, kNoForms, runs);
   normalise(runs);
   const SecretRuns forms = runs;
   applyRules(text, quoted, level, inside, false, forms, runs);
+}
+
+// Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
+[[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
+  SecretRuns runs;
+  searchTextInline(text, quoted, 1, runs);
+  if (runs.size() > 1) normalise(runs);
+  return runs;
+}
+
+void HeldForms::searchText(std::string_view text, QuotedSpans quoted, size_t level, SecretRuns& runs) const {
+  searchTextInline(text, quoted, level, runs);
 }
 
 void HeldForms::findInside(std::string_view text, size_t from, size_t level, SecretRuns& runs) const {

@@ -294,11 +294,11 @@ class LongRuns {
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const uint32_t base64 = ~outside(classes, wideLoad(kBase64ClassBits));
     const uint32_t hex = ~outside(classes, wideLoad(kHexClassBits));
-    if (askPadding) {
+    uint32_t pads = askPadding ? static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '='))) : 0;
+    if (pads != 0) {
       // Base64's padding: what a run of it decodes to is read too (a value
       // encoded twice, a short one in credentials), see decoded.h.
-      uint32_t pads = static_cast<uint32_t>(_mm256_movemask_epi8(is(x, '='))) & (base64 << 1 | base64Before >> 31) &
-                      ~(base64 >> 1);
+      pads &= (base64 << 1 | base64Before >> 31) & ~(base64 >> 1);
       for (; pads != 0; pads &= pads - 1) {
         const size_t at = p + static_cast<size_t>(std::countr_zero(pads));
         if (at < size && paddingEndsAt(text, at)) {
