@@ -190,6 +190,12 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   // may stand.
   if (!scanned) inside = 0;
   if (!scanned && ends_ == nullptr && words_ == nullptr) return;
+  // Most texts hold no form and no escape: all the rules ask of them is
+  // the values cut short, asked here without the rules' call.
+  if (runs.empty() && inside == std::string_view::npos && words_ == nullptr) {
+    if (ends_ != nullptr) ends_->Find(text, quoted, runs);
+    return;
+  }
   static const SecretRuns kNoForms;
   if (runs.empty()) return applyRules(text, quoted, level, inside, false, kNoForms, runs);
   normalise(runs);
