@@ -183,12 +183,14 @@ class LongRuns {
     uint64_t starts = both;
 #pragma GCC unroll 5
     for (const uint8_t shift : shifts_) starts &= starts >> shift;
+    const auto ending = static_cast<unsigned>(std::countl_one(in));
+    const uint32_t last = ending == 0 ? 0 : ~uint32_t{0} << (32 - ending);
+    // Most blocks hold no run as long.
+    if (starts == 0) return last;
     // A run's first start is its first byte: adding it to the run's ones
     // carries through them all.
     const uint64_t first = starts & ~(starts << 1);
     const uint64_t runs = ((both + first) ^ both) & both;
-    const auto ending = static_cast<unsigned>(std::countl_one(in));
-    const uint32_t last = ending == 0 ? 0 : ~uint32_t{0} << (32 - ending);
     return static_cast<uint32_t>(runs >> 32) | last;
   }
 
@@ -372,7 +374,11 @@ class LongRuns {
       value = _mm256_blendv_epi8(value, _mm256_set1_epi8(63), is(x, '_'));
       _mm256_store_si256(reinterpret_cast<__m256i*>(base64Values.data() + 32),
                          _mm256_and_si256(value, _mm256_set1_epi8(0x3f)));
-      for (size_t k = 1; k <= 2 && k <= p; ++k) base64Values[32 - k] = m.base64Values[bytes[p - k]] & 0x3f;
+      // A block after the first has 32 bytes before it.
+      if (p > 0) {
+        base64Values[30] = m.base64Values[bytes[p - 2]] & 0x3f;
+        base64Values[31] = m.base64Values[bytes[p - 1]] & 0x3f;
+      }
     }
     for (uint32_t lanes = triples; lanes != 0;) {
       const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
@@ -405,7 +411,9 @@ class LongRuns {
                                                _mm256_sub_epi8(x, _mm256_set1_epi8('0')),
                                                _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), x));
       _mm256_store_si256(reinterpret_cast<__m256i*>(hexValues.data() + 32), _mm256_and_si256(digit, nibble));
-      for (size_t k = 1; k <= 3 && k <= p; ++k) hexValues[32 - k] = static_cast<unsigned char>(hexValue(bytes[p - k]) & 15);
+      if (p > 0) {
+        for (size_t k = 1; k <= 3; ++k) hexValues[32 - k] = static_cast<unsigned char>(hexValue(bytes[p - k]) & 15);
+      }
     }
     for (uint32_t lanes = quads; lanes != 0;) {
       const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
