@@ -31,6 +31,13 @@ namespace {
   return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bit, 31))));
 }
 
+// Whether the triple of base64 values that ends at each of at[0] to at[7]
+// is held in a table of words, one bit each.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t triplesHeld(const int* words, const unsigned char* at) {
+  return bitsOf(words, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(widen(at - 2), 12), _mm256_slli_epi32(widen(at - 1), 6)),
+                                       widen(at)));
+}
+
 // Whether the decoded pair of hex digits around the blanks at `at`, which
 // follow a digit, may begin a form: the windows of four digits of the run
 // (blanks between them left out) that hold digits on both sides of them.
@@ -380,16 +387,16 @@ class LongRuns {
         base64Values[31] = m.base64Values[bytes[p - 1]] & 0x3f;
       }
     }
+    // Sixteen lanes a step, two gathers of eight: a run of them fills most
+    // blocks it stands in.
     for (uint32_t lanes = triples; lanes != 0;) {
-      const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
+      const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{15};
       const unsigned char* const at = base64Values.data() + 32 + k;
-      const __m256i bits = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(widen(at - 2), 12),
-                                                           _mm256_slli_epi32(widen(at - 1), 6)),
-                                           widen(at));
-      for (uint32_t hits = bitsOf(tripleWords, bits) & (triples >> k) & 0xff; hits != 0; hits &= hits - 1) {
+      const uint32_t found = triplesHeld(tripleWords, at) | triplesHeld(tripleWords, at + 8) << 8;
+      for (uint32_t hits = found & (triples >> k) & 0xffff; hits != 0; hits &= hits - 1) {
         if (base64BeginsAt(m, bytes, size, p + k + static_cast<size_t>(std::countr_zero(hits)))) return p;
       }
-      lanes &= ~(uint32_t{0xff} << k);
+      lanes &= ~(uint32_t{0xffff} << k);
     }
     base64Before = base64;
     // The hex: four digits in a row, and those across blanks.
