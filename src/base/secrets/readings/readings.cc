@@ -156,7 +156,9 @@ constexpr std::string_view kFourEscapedQuotes = "\\\"\\\"\\\"\\\"";
 Kind kindAt(std::string_view text, size_t i) {
   switch (text[i]) {
     case '\\':
-      if (shellBackslashAt(text, i) || quotedQuoteAt(text, i) != 0) return kShell;
+      if (shellBackslashAt(text, i) || (i + 1 < text.size() && text[i + 1] == '\'' && quotedQuoteAt(text, i) != 0)) {
+        return kShell;
+      }
       return text.substr(i, kFourEscapedQuotes.size()) == kFourEscapedQuotes ? kCsv : kNone;
     case '\'':
       return quotedQuoteAt(text, i) != 0 ? kShell : kNone;
@@ -290,7 +292,8 @@ Begun readingsBegun(std::string_view text, size_t from, const std::function<size
 InnerText readShell(std::string_view text, size_t from, size_t to) {
   InnerText inner;
   for (size_t i = from; i < to;) {
-    if (const size_t quote = text[i] == '\'' || text[i] == '\\' ? quotedQuoteAt(text, i) : 0) {
+    const bool quoteMay = text[i] == '\'' || (text[i] == '\\' && i + 1 < to && text[i + 1] == '\'');
+    if (const size_t quote = quoteMay ? quotedQuoteAt(text, i) : 0) {
       inner.Add('\'', i, i + quote);
       i += quote;
     } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
