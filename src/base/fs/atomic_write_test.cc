@@ -488,7 +488,8 @@ enum class SignalAt { kCreated, kWritten, kRenaming, kRewritingInPlace };
 // Runs a save of "new" over a target holding "old" (with a second name
 // when it is rewritten in place) and ends by sig at the given step; the
 // steps are stretched to 200 ms each, and the signal is sent 100 ms into
-// the step that finishes the save.
+// the step that finishes the save (Commit's second pause), counted from
+// when that step began, so that a loaded machine cannot send it early.
 [[noreturn]] void saveEndedBySignal(const std::string& target, SignalAt at, int sig) {
   const bool inPlace = at == SignalAt::kRewritingInPlace;
   auto file = PendingFile::Create(target, WriteOptions{.mode = 0600, .keepHardLinks = inPlace});
@@ -497,9 +498,11 @@ enum class SignalAt { kCreated, kWritten, kRenaming, kRewritingInPlace };
   if ((*file)->Write("new")) ::_exit(4);
   if (at == SignalAt::kWritten) ::raise(sig);
   testing::SetSavePause(std::chrono::milliseconds(200));
-  std::thread([sig] {
+  const int held = testing::SavePausesBegun() + 2;
+  std::thread([sig, held] {
     // Past the pause that opens Commit, halfway through the held step.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (testing::SavePausesBegun() < held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(::getpid(), sig);
   }).detach();
   (void)(*file)->Commit();

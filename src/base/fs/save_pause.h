@@ -9,5 +9,8 @@ namespace tarvix::fs::testing {
 
 void SetSavePause(std::chrono::microseconds pause);
 void PauseInSave();
+// How many pauses the process has begun, so that a test can act inside a
+// given step however late the scheduler runs the save.
+int SavePausesBegun();
 
 }  // namespace tarvix::fs::testing

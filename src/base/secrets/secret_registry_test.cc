@@ -1545,6 +1545,36 @@ TEST(SecretRegistry, HidesTheValuesCutShortAroundEveryEllipsisOfADenseText) {
 // at the start of one, is cut there as at the whole text's end or start,
 // whatever the CLI writes beside it; a piece the quoted text goes on after
 // stays. Without the quoted texts named, the words around them decide.
+// The same where the pieces stand far apart in a long text of ellipses, each
+// further than the reach of the one before and than the text read ahead of
+// it, some beside ellipses that stand back to back.
+TEST(SecretRegistry, HidesTheValuesCutShortFarApartInALongTextOfEllipses) {
+  std::mt19937 random(21);
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string token = "tvx1.";
+  for (int k = 0; k < 295; ++k) token += kBase64[random() % kBase64.size()];
+  const std::vector<std::pair<std::string, std::string>> pieces = {
+      {token.substr(0, 100) + "..." + token.substr(token.size() - 60), "**HIDDEN**"},
+      {"echo " + token.substr(0, 160) + "\u2026", "echo **HIDDEN**\u2026"},
+      {"got ..." + token.substr(140), "got ...**HIDDEN**"},
+      {token.substr(0, 80) + "....…" + token.substr(token.size() - 80), "**HIDDEN**"},
+      {token.substr(0, 20) + "..." + token.substr(token.size() - 20), token.substr(0, 20) + "..." + token.substr(token.size() - 20)},
+  };
+  std::string text;
+  std::string want;
+  for (size_t round = 0; round < 3; ++round) {
+    for (const auto& [piece, hidden] : pieces) {
+      std::string filler;
+      while (filler.size() < 9000 + 4000 * round) filler += std::string("abcdef", 2 + random() % 4) + "... ";
+      text += filler + piece + " ";
+      want += filler + hidden + " ";
+    }
+  }
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{token});
+  EXPECT_EQ(registry.Hide(text), want);
+}
+
 TEST(SecretRegistry, HidesAValueCutShortAtTheEndsOfTheTextsItQuotes) {
   const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
   const std::string head = token.substr(0, 22);

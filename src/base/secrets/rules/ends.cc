@@ -78,11 +78,12 @@ size_t ellipsisAt(std::string_view text, size_t at) {
   for (;;) {
     size_t dots = 0;
     while (i + dots < text.size() && text[i + dots] == '.') ++dots;
+    const unsigned char c = i < text.size() ? byteAt(text, i) : 0;
     if (dots >= 3) {
       i += dots;
-    } else if (text.substr(i, kEllipsis.size()) == kEllipsis) {
+    } else if (c == 0xe2 && text.substr(i, kEllipsis.size()) == kEllipsis) {
       i += kEllipsis.size();
-    } else if (holdsWord(text, i, kEscapedEllipsis)) {
+    } else if (c == '\\' && holdsWord(text, i, kEscapedEllipsis)) {
       i += kEscapedEllipsis.size();
     } else {
       return i - at;
@@ -96,17 +97,30 @@ size_t ellipsisBefore(std::string_view text, size_t at) {
   for (;;) {
     size_t dots = 0;
     while (dots < i && text[i - 1 - dots] == '.') ++dots;
+    const unsigned char c = i > 0 ? byteAt(text, i - 1) : 0;
     if (dots >= 3) {
       i -= dots;
-    } else if (i >= kEllipsis.size() && text.substr(i - kEllipsis.size(), kEllipsis.size()) == kEllipsis) {
+    } else if (c == 0xa6 && i >= kEllipsis.size() && text.substr(i - kEllipsis.size(), kEllipsis.size()) == kEllipsis) {
       i -= kEllipsis.size();
-    } else if (i >= kEscapedEllipsis.size() && holdsWord(text, i - kEscapedEllipsis.size(), kEscapedEllipsis)) {
+    } else if (c == '6' && i >= kEscapedEllipsis.size() && holdsWord(text, i - kEscapedEllipsis.size(), kEscapedEllipsis)) {
       i -= kEscapedEllipsis.size();
     } else {
       return at - i;
     }
   }
 }
+
+// Whether an ellipsis begins at text[at] (ellipsisAt is not 0), by its
+// first bytes: most places a text is read at for one hold no ellipsis.
+bool ellipsisBeginsAt(std::string_view text, size_t at) {
+  const unsigned char c = byteAt(text, at);
+  if (c == '.') return text.size() - at > 2 && text[at + 1] == '.' && text[at + 2] == '.';
+  if (c == 0xe2) return text.substr(at, kEllipsis.size()) == kEllipsis;
+  return c == '\\' && holdsWord(text, at, kEscapedEllipsis);
+}
+
+// Whether an ellipsis may end before c, the last byte of each.
+bool mayEndEllipsis(unsigned char c) { return c == '.' || c == 0xa6 || c == '6'; }
 
 bool closes(unsigned char c) { return c == '"' || c == '\'' || c == '`' || c == ')' || c == ']' || c == '}' || c == '>'; }
 bool opens(unsigned char c) { return c == '"' || c == '\'' || c == '`' || c == '(' || c == '[' || c == '{' || c == '<'; }
@@ -1022,10 +1036,14 @@ struct HeldForms::Ends::EndsNear {
   Places lasts;
 
   // The places of kind in [from, to), in order, read where they were not:
-  // scan(from, to, out) appends those of [from, to) to out, in order.
+  // scan(from, to, out) appends those of [from, to) to out, in order. The
+  // text is read kAhead bytes further at least (up to limit), so that the
+  // ellipses of a dense text read it in long runs, not a few bytes each.
+  static constexpr size_t kAhead = 4096;
   template <typename Scan>
-  std::span<const size_t> In(Places& p, size_t from, size_t to, Scan&& scan) {
+  std::span<const size_t> In(Places& p, size_t from, size_t to, size_t limit, Scan&& scan) {
     if (from >= to) return {};
+    if (p.from < p.to && p.from <= from && to <= p.to) return within(p, from, to);
     if (p.from == p.to || to < p.from || from > p.to) {
       p.at.clear();
       p.from = p.to = from;
@@ -1038,9 +1056,24 @@ struct HeldForms::Ends::EndsNear {
       p.from = from;
     }
     if (p.to < to) {
-      scan(p.to, to, p.at);
-      p.to = to;
+      const size_t ahead = std::max(to, std::min(limit, p.to + kAhead));
+      scan(p.to, ahead, p.at);
+      p.to = ahead;
     }
+    return within(p, from, to);
+  }
+  // Whether both kinds were read around [begin, end) as far as reach (and
+  // the blanks beside it) and neither stands there: most ellipses of a
+  // dense text are passed so.
+  bool NoneNear(size_t begin, size_t end, size_t reach, size_t limit) const {
+    const auto none = [](const Places& p, size_t from, size_t to) {
+      return p.from < p.to && p.from <= from && to <= p.to && (p.at.empty() || within(p, from, to).empty());
+    };
+    const size_t most = ends::kMostBeside + reach;
+    return none(firsts, begin > most ? begin - most : 0, begin) && none(lasts, end, std::min(limit, end + most));
+  }
+  static std::span<const size_t> within(const Places& p, size_t from, size_t to) {
+    if (p.at.empty()) return {};
     const auto first = std::lower_bound(p.at.begin(), p.at.end(), from);
     const auto last = std::lower_bound(first, p.at.end(), to);
     return {first, last};
@@ -1068,16 +1101,6 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   size_t after = end;
   while (after < text.size() && after - end < kMostBeside && isBlank(byteAt(text, after))) ++after;
   const size_t reach = kMostQuotedBytes * longest_;
-  // Of the values whose beginning ends before it and whose end begins
-  // after it, each piece of four bytes or more, both long enough together.
-  const auto hide = [&](std::string_view value, size_t head, size_t from, size_t tail, size_t to) {
-    if (head >= SecretRegistry::kCutPieceBytes && tail >= SecretRegistry::kCutPieceBytes &&
-        longEnough(head + tail, value.size())) {
-      runs.emplace_back(from, to);
-    }
-  };
-  std::vector<Place> places;
-  std::string bytes;
   const auto keyedAs = [&](Kind kind) {
     return [&, kind](size_t from, size_t to, std::vector<size_t>& out) {
       const auto keyed = [&](size_t at) {
@@ -1105,9 +1128,25 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
       std::sort(out.begin() + static_cast<std::ptrdiff_t>(had), out.end());
     };
   };
+  // The places where a key may begin.
+  const size_t keyPlaces = text.size() >= kKeyBytes ? text.size() - kKeyBytes + 1 : 0;
   const std::span<const size_t> firsts =
       near.In(near.firsts, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
-              keyedAs(kFirst));
+              keyPlaces, keyedAs(kFirst));
+  const std::span<const size_t> lasts =
+      near.In(near.lasts, after, std::min(keyPlaces, after + reach), keyPlaces, keyedAs(kLast));
+  // Most ellipses have no key of a value's first or last bytes within reach.
+  if (firsts.empty() && lasts.empty()) return;
+  // Of the values whose beginning ends before it and whose end begins
+  // after it, each piece of four bytes or more, both long enough together.
+  const auto hide = [&](std::string_view value, size_t head, size_t from, size_t tail, size_t to) {
+    if (head >= SecretRegistry::kCutPieceBytes && tail >= SecretRegistry::kCutPieceBytes &&
+        longEnough(head + tail, value.size())) {
+      runs.emplace_back(from, to);
+    }
+  };
+  std::vector<Place> places;
+  std::string bytes;
   for (auto it = firsts.rbegin(); it != firsts.rend(); ++it) {
     const size_t at = *it;
     ends_.ForEach(text, at, [&](const Slot& slot) {
@@ -1123,8 +1162,7 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
       }
     });
   }
-  const size_t lastsEnd = text.size() >= kKeyBytes ? std::min(text.size() - kKeyBytes + 1, after + reach) : 0;
-  for (const size_t at : near.In(near.lasts, after, lastsEnd, keyedAs(kLast))) {
+  for (const size_t at : lasts) {
     ends_.ForEach(text, at, [&](const Slot& slot) {
       if (slot.kind != kLast) return;
       const std::string_view value = values_[slot.value];
@@ -1173,11 +1211,22 @@ void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns
     });
   };
   EndsNear near;
+  const size_t keyPlaces = text.size() >= kKeyBytes ? text.size() - kKeyBytes + 1 : 0;
   // An ellipsis, where it begins: three dots or more (the first of them),
   // "…" (the first of a run), JSON's "\u2026".
   const auto ellipsis = [&](size_t at) {
-    if (at > 0 && (bytes[at] == '.' || bytes[at] == 0xe2) && ellipsisBefore(text, at) != 0) return;
-    if (const size_t length = ellipsisAt(text, at)) aroundEllipsis(text, at, at + length, near, runs);
+    if (!ellipsisBeginsAt(text, at)) return;
+    if (at > 0 && (bytes[at] == '.' || bytes[at] == 0xe2) && mayEndEllipsis(bytes[at - 1]) &&
+        ellipsisBefore(text, at) != 0) {
+      return;
+    }
+    // Most ellipses are one run of three dots or one "…", which no byte
+    // of another follows.
+    const size_t first = bytes[at] == '.' || bytes[at] == 0xe2 ? 3 : kEscapedEllipsis.size();
+    const bool alone = at + first < text.size() && bytes[at + first] != '.' && bytes[at + first] != 0xe2 &&
+                       bytes[at + first] != '\\';
+    const size_t end = at + (alone ? first : ellipsisAt(text, at));
+    if (!near.NoneNear(at, end, kMostQuotedBytes * longest_, keyPlaces)) aroundEllipsis(text, at, end, near, runs);
   };
 #if defined(__x86_64__)
   if (pairs_.size() <= kFewPairs && wide_) {
