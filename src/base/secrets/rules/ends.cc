@@ -1067,7 +1067,7 @@ struct HeldForms::Ends::EndsNear {
   // dense text are passed so.
   bool NoneNear(size_t begin, size_t end, size_t reach, size_t limit) const {
     const auto none = [](const Places& p, size_t from, size_t to) {
-      return p.from < p.to && p.from <= from && to <= p.to && within(p, from, to).empty();
+      return p.from < p.to && p.from <= from && to <= p.to && (p.at.empty() || within(p, from, to).empty());
     };
     const size_t most = ends::kMostBeside + reach;
     return none(firsts, begin > most ? begin - most : 0, begin) && none(lasts, end, std::min(limit, end + most));
@@ -1220,7 +1220,12 @@ void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns
         ellipsisBefore(text, at) != 0) {
       return;
     }
-    const size_t end = at + ellipsisAt(text, at);
+    // Most ellipses are one run of three dots or one "…", which no byte
+    // of another follows.
+    const size_t first = bytes[at] == '.' || bytes[at] == 0xe2 ? 3 : kEscapedEllipsis.size();
+    const bool alone = at + first < text.size() && bytes[at + first] != '.' && bytes[at + first] != 0xe2 &&
+                       bytes[at + first] != '\\';
+    const size_t end = at + (alone ? first : ellipsisAt(text, at));
     if (!near.NoneNear(at, end, kMostQuotedBytes * longest_, keyPlaces)) aroundEllipsis(text, at, end, near, runs);
   };
 #if defined(__x86_64__)
