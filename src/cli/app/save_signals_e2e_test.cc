@@ -169,7 +169,9 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                    "#!/bin/sh\necho '{\"clientVersion\":{\"major\":\"1\",\"minor\":\"31\",\"gitVersion\":\"v1.31.2\"}}'\n");
     ::chmod((bin + "/kubectl").c_str(), 0755);
     home_.env["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
-    home_.env["TARVIX_TEST_SAVE_PAUSE_MS"] = "2";
+    // Long enough that a loaded machine's late watcher still finds a run
+    // inside its save, short enough for the many runs of each signal.
+    home_.env["TARVIX_TEST_SAVE_PAUSE_MS"] = "5";
     // SIGQUIT dumps core: none in the folders looked at.
     struct rlimit core {};
     ::getrlimit(RLIMIT_CORE, &core);

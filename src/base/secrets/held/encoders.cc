@@ -745,6 +745,38 @@ bool keepsAll(size_t row, const ByteSet& bytes) {
 
 std::span<const Form> Forms() { return kForms; }
 
+std::string latin1Of(std::string_view text, size_t characters) {
+  std::string latin;
+  for (size_t i = 0; i < text.size() && characters > 0; --characters) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      latin += static_cast<char>(c);
+      ++i;
+    } else if ((c == 0xc2 || c == 0xc3) && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xc0) == 0x80) {
+      latin += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3f));
+      i += 2;
+    } else {
+      return {};
+    }
+  }
+  return latin;
+}
+
+std::string quotedPrintableOf(std::string_view bytes, bool qWord) {
+  std::string written;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || c == '=' || (qWord && (c == '?' || c == '_'))) {
+      written += '=';
+      written += "0123456789ABCDEF"[b >> 4];
+      written += "0123456789ABCDEF"[b & 15];
+    } else {
+      written += qWord && c == ' ' ? '_' : c;
+    }
+  }
+  return written;
+}
+
 std::string base64Of(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;

@@ -123,4 +123,13 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
 // The standard base64 of bytes, without padding.
 std::string base64Of(std::string_view bytes);
 
+// The first `characters` characters of text (UTF-8) as Latin-1's bytes, as
+// a writer of that charset sends them; empty where one is no Latin-1's.
+std::string latin1Of(std::string_view text, size_t characters = std::string_view::npos);
+
+// bytes as quoted-printable writes them: a byte outside ASCII and "=" as
+// "=" and two capital hex digits; in a MIME Q-word "?" and "_" so too, and
+// a blank as "_".
+std::string quotedPrintableOf(std::string_view bytes, bool qWord = false);
+
 }  // namespace tarvix::secrets::internal

@@ -38,7 +38,10 @@ constexpr auto kShellEscaped = [] {
 // the quote escaped ("set -x", a POSIX shell) or in double quotes (Python's
 // shlex.quote), and opens them again; a JSON text escapes the double
 // quotes of the latter, which the stream reads only as its own escapes.
-constexpr std::string_view kQuotedQuotes[] = {"'\\''", "'\"'\"'", "'\\\"'\\\"'"};
+// printf %q of those backslashes each quote and backslash again, which a
+// shell reads back as the same.
+constexpr std::string_view kQuotedQuotes[] = {"'\\''", "'\"'\"'", "'\\\"'\\\"'", "\\'\\\"\\'\\\"\\'",
+                                              "\\'\\\\\\'\\'"};
 
 size_t quotedQuoteAt(std::string_view text, size_t i) {
   for (const std::string_view quote : kQuotedQuotes) {
@@ -153,7 +156,8 @@ constexpr std::string_view kFourEscapedQuotes = "\\\"\\\"\\\"\\\"";
 Kind kindAt(std::string_view text, size_t i) {
   switch (text[i]) {
     case '\\':
-      return shellBackslashAt(text, i) ? kShell : text.substr(i, kFourEscapedQuotes.size()) == kFourEscapedQuotes ? kCsv : kNone;
+      if (shellBackslashAt(text, i) || quotedQuoteAt(text, i) != 0) return kShell;
+      return text.substr(i, kFourEscapedQuotes.size()) == kFourEscapedQuotes ? kCsv : kNone;
     case '\'':
       return quotedQuoteAt(text, i) != 0 ? kShell : kNone;
     case '=': {
@@ -286,7 +290,7 @@ Begun readingsBegun(std::string_view text, size_t from, const std::function<size
 InnerText readShell(std::string_view text, size_t from, size_t to) {
   InnerText inner;
   for (size_t i = from; i < to;) {
-    if (const size_t quote = text[i] == '\'' ? quotedQuoteAt(text, i) : 0) {
+    if (const size_t quote = text[i] == '\'' || text[i] == '\\' ? quotedQuoteAt(text, i) : 0) {
       inner.Add('\'', i, i + quote);
       i += quote;
     } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {

@@ -255,10 +255,7 @@ TEST(OtherReadings, ComposeWithTheStreamsEscapesAndEachOther) {
             "msg " + outer.encode(reading.before) + "**HIDDEN**" + outer.encode(reading.after) + " end";
         EXPECT_EQ(registry.Hide(text), want) << value << ", " << reading.name << " " << outer.name << ": " << text;
       }
-      // Inside another of them. A shell's backslash before a quote stays
-      // for the stream, which reads it at the last level only: shlex.quote's
-      // quotes in printf %q are a level too many.
-      if (std::string_view(reading.name) == "shlex.quote") continue;
+      // Inside another of them: shlex.quote's quotes in printf %q too.
       const std::string inShell = "msg " + shellEscaped(reading.encode(value)) + " end";
       EXPECT_EQ(registry.Hide(inShell), "msg " + shellEscaped(reading.before) + "**HIDDEN**" + shellEscaped(reading.after) + " end")
           << value << ", " << reading.name << " in printf %q: " << inShell;

@@ -180,7 +180,10 @@ void addPieces(const SecretRuns& pieces, const SecretRuns& forms, SecretRuns& ru
 
 void HeldForms::applyRules(std::string_view text, QuotedSpans quoted, size_t level, size_t escapes, bool asLong,
                            const SecretRuns& forms, SecretRuns& runs) const {
-  if (ends_ != nullptr) {
+  if (ends_ != nullptr && forms.empty()) {
+    // Where no form stands, every piece is one.
+    ends_->Find(text, quoted, runs);
+  } else if (ends_ != nullptr) {
     SecretRuns pieces;
     ends_->Find(text, quoted, pieces);
     addPieces(pieces, forms, runs);

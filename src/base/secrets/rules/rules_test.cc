@@ -241,6 +241,8 @@ TEST(RulesInReadings, FindsAShortValueSentInEveryReading) {
       {"JSON inside JSON", "ab\"cd", R"("{\"pw\": \"ab\\\"cd\"}")"},
       {"JSON inside JSON", "hunter2", R"("{\"pw\": \"hunter2\"}")"},
       {"percent-encoded twice", "p@ss", "pw=p%2540ss&x"},
+      {"quoted-printable", "p\u00e4sswd", "p=C3=A4sswd"},
+      {"quoted-printable in Latin-1", "p\u00e4sswd", "p=E4sswd"},
   };
   for (const Written& w : written) {
     SecretRegistry registry;

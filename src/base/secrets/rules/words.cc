@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "base/secrets/held/forms.h"
 #include "base/secrets/readings/escapes.h"
 #include "base/secrets/rules/ends.h"
 #include "base/text/unicode.h"
@@ -30,6 +33,21 @@ bool wordCharacter(std::string_view bytes) {
 
 bool asciiWordByte(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// A word as quoted-printable writes it, where that differs from the word:
+// of its UTF-8, and of Latin-1's bytes where its characters are Latin-1's
+// ("p=E4sswd" for "pässwd"), as a mail writer of that charset sends it.
+std::vector<std::string> quotedPrintable(std::string_view value) {
+  std::vector<std::string> out;
+  if (std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '='; })) {
+    return out;
+  }
+  out.push_back(internal::quotedPrintableOf(value));
+  if (const std::string latin = internal::latin1Of(value); !latin.empty() && latin != value) {
+    out.push_back(internal::quotedPrintableOf(latin));
+  }
+  return out;
 }
 
 // Whether text[at] is a backslash that the ones before it escape.
@@ -81,7 +99,9 @@ bool internal::wordBeside(std::string_view text, size_t at, bool before) {
 
 void HeldForms::Words::Add(std::string_view value) {
   using namespace words;
-  for (std::string& form : internal::quotedAsJSON(value)) {
+  std::vector<std::string> forms = internal::quotedAsJSON(value);
+  for (std::string& written : quotedPrintable(value)) forms.push_back(std::move(written));
+  for (std::string& form : forms) {
     if (form.empty() || held_.contains(form)) continue;
     const std::string_view held = forms_.emplace_back(std::move(form));
     held_.insert(held);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/secrets/held/anchor.h"
+#include "base/secrets/held/forms.h"
 #include "base/secrets/readings/escapes.h"
 #include "base/secrets/search/search.h"
 #include "base/secrets/search/search_text.h"
@@ -38,36 +39,19 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
 // form's own.
 std::vector<std::string> mailBeginnings(std::string_view form) {
   std::vector<std::string> out;
-  std::string latin;
-  bool latinToo = true;
-  for (size_t i = 0; i < form.size() && latin.size() < 4;) {
-    const unsigned char c = byteAt(form, i);
-    if (c < 0x80) {
-      latin += static_cast<char>(c);
-      ++i;
-    } else if ((c == 0xc2 || c == 0xc3) && i + 1 < form.size() && (byteAt(form, i + 1) & 0xc0) == 0x80) {
-      latin += static_cast<char>((c & 0x03) << 6 | (byteAt(form, i + 1) & 0x3f));
-      i += 2;
-    } else {
-      latinToo = false;
-      break;
-    }
+  // Most forms begin with bytes both write as they stand.
+  const std::string_view first = form.substr(0, 4);
+  if (std::none_of(first.begin(), first.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '=' || c == ' ' || c == '?' || c == '_';
+      })) {
+    return out;
   }
-  for (const std::string_view bytes : {form, std::string_view(latin)}) {
-    if (bytes.data() == latin.data() && (!latinToo || latin == form.substr(0, latin.size()))) continue;
+  const std::string latin = latin1Of(form, 4);
+  for (const std::string_view bytes : {first, std::string_view(latin)}) {
+    if (bytes.empty() || (bytes.data() == latin.data() && form.starts_with(latin))) continue;
     for (const bool qWord : {false, true}) {
-      std::string written;
-      for (size_t i = 0; i < bytes.size() && written.size() < 4; ++i) {
-        const unsigned char c = byteAt(bytes, i);
-        if (c >= 0x80 || c == '=' || (qWord && (c == '?' || c == '_'))) {
-          written += '=';
-          written += "0123456789ABCDEF"[c >> 4];
-          written += "0123456789ABCDEF"[c & 15];
-        } else {
-          written += qWord && c == ' ' ? '_' : static_cast<char>(c);
-        }
-      }
-      if (written.size() >= 4 && written.compare(0, 4, form.substr(0, 4)) != 0) out.push_back(written.substr(0, 4));
+      const std::string written = quotedPrintableOf(bytes.substr(0, 4), qWord);
+      if (written.size() >= 4 && written.compare(0, 4, first) != 0) out.push_back(written.substr(0, 4));
     }
   }
   return out;

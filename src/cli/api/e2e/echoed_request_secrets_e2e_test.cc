@@ -317,6 +317,11 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        R"(docker login -u u -p correct\ horse\ battery\ staple; + login -p 'it'\''s a secret')",
        {"battery", "horse", "s a secret"}},
+      {"a payload value as printf %q writes shlex.quote's quoting of it",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": "it's a secret"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", R"(+ sh -c \'it\'\"\'\"\'s\ a\ secret\' failed)",
+       {"s\\ a\\ secret", "s a secret"}},
       {"a payload value in CSV quoted twice",
        {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
         R"([{"key": "k", "string_value": "say \"hello\" it's 'me' ok"}])"},
@@ -364,6 +369,11 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
         R"([{"key": "k1", "stringValue": "admin1"}, {"key": "k2", "stringValue": "p\"in9"}])"},
        "/tarvix.keyhoard.v1.SecretVersionService/Create", R"(user admin1 not found; {"password": "p\"in9"})",
        {"admin1", "in9"}},
+      {"a short payload value in quoted-printable, of UTF-8 and of Latin-1",
+       {"keyhoard", "secret-version", "create", "--parent-id", "keyhoardsecret-e00abc", "--payload",
+        R"([{"key": "k", "string_value": "p\u00e4sswd"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "login p=E4sswd failed; login p=C3=A4sswd failed",
+       {"sswd"}},
   };
   for (const Case& c : cases) {
     cloud_->ClearFaults();
