@@ -1525,6 +1525,8 @@ TEST(SecretRegistry, HidesTheValuesCutShortAroundEveryEllipsisOfADenseText) {
       case 5: both("echo " + token.substr(0, 160) + "\u2026 ", "echo **HIDDEN**\u2026 "); break;
       case 7: both("got ..." + other.substr(50) + " ", "got ...**HIDDEN** "); break;
       case 9: both(other.substr(0, 30) + "\u2026" + other.substr(other.size() - 40) + " ", "**HIDDEN** "); break;
+      // A beginning too short for a key of its own: the end's key finds it.
+      case 10: both(other.substr(0, 6) + "..." + other.substr(other.size() - 55) + " ", "**HIDDEN** "); break;
       case 11: both(token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " ", token.substr(0, 20) + "..." + token.substr(token.size() - 20) + " "); break;
       default: break;
     }

@@ -162,8 +162,11 @@ TEST(OtherReadings, HideTheValueOfEachEcho) {
 TEST(OtherReadings, HideALoneQuotedPrintableTextOrQWord) {
   const std::string latin = "mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9";
   const std::string short_latin = "tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9 2024";
+  // Values whose first letter is outside ASCII: their text begins with "=".
+  const std::string accented = "\xc3\xa9t\xc3\xa9 tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9 2024";
+  const std::string cyrillic = "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd1\x81\xd0\xb5\xd0\xba\xd1\x80\xd0\xb5\xd1\x82";
   SecretRegistry registry;
-  for (const std::string& value : {latin, short_latin, std::string("correct horse battery staple")}) {
+  for (const std::string& value : {latin, short_latin, accented, cyrillic, std::string("correct horse battery staple")}) {
     registry.Add(value);
   }
   struct Case {
@@ -179,11 +182,17 @@ TEST(OtherReadings, HideALoneQuotedPrintableTextOrQWord) {
       {"Latin-1's letters", "body: mot de passe tr=E8s s=E9curis=E9.", "body: **HIDDEN**."},
       {"a Q-word of Latin-1", "=?ISO-8859-1?Q?mot_de_passe_tr=E8s_s=E9curis=E9?=", "=?ISO-8859-1?Q?**HIDDEN**?="},
       {"Latin-1's letters in a JSON text", R"({"m":"tr=E8s s=E9curis=E9 2024"})", R"({"m":"**HIDDEN**"})"},
+      {"a first letter outside ASCII", "msg: =C3=A9t=C3=A9 tr=C3=A8s s=C3=A9curis=C3=A9 2024 end", "msg: **HIDDEN** end"},
+      {"the same at the text's start", "=C3=A9t=C3=A9 tr=C3=A8s s=C3=A9curis=C3=A9 2024", "**HIDDEN**"},
+      {"a Q-word of it", "subject: =?UTF-8?Q?=C3=A9t=C3=A9_tr=C3=A8s_s=C3=A9curis=C3=A9_2024?=",
+       "subject: =?UTF-8?Q?**HIDDEN**?="},
+      {"Cyrillic", "pwd =D0=BF=D0=B0=D1=80=D0=BE=D0=BB=D1=8C =D1=81=D0=B5=D0=BA=D1=80=D0=B5=D1=82 rejected",
+       "pwd **HIDDEN** rejected"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name << ": " << c.text;
   // A "=" and capitals in ordinary text, read so or not, hide nothing.
   for (const std::string text : {"level=DEBUG msg=Ending call=E9a5 id=C0ffee", "tr=E8s s=E9curis=E8 2024",
-                                 "mot_de_passe_tr=C3=A8s_s=C3=A9curis=C3=A9"}) {
+                                 "mot_de_passe_tr=C3=A8s_s=C3=A9curis=C3=A9", "=C3=A9t=C3=A9 2024 key=D0 x=D0=BF"}) {
     EXPECT_EQ(registry.Hide(text), text);
   }
 }

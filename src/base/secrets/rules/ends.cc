@@ -1030,10 +1030,19 @@ struct HeldForms::Ends::EndsNear {
   struct Places {
     size_t from = 0;
     size_t to = 0;
-    std::vector<size_t> at;
+    // The places of kFirst's keys, and of kLast's.
+    std::array<std::vector<size_t>, 2> at;
   };
+  // Where the keys of both kinds begin with many bytes, every place is
+  // looked up, and one lookup tells both kinds: they are read together, into
+  // firsts; else each kind apart, the few bytes of each found on their own.
+  bool together = false;
   Places firsts;
   Places lasts;
+
+  static size_t index(Kind kind) { return kind == kFirst ? 0 : 1; }
+  Places& of(Kind kind) { return together || kind == kFirst ? firsts : lasts; }
+  const Places& of(Kind kind) const { return together || kind == kFirst ? firsts : lasts; }
 
   // The places of kind in [from, to), in order, read where they were not:
   // scan(from, to, out) appends those of [from, to) to out, in order. The
@@ -1041,18 +1050,22 @@ struct HeldForms::Ends::EndsNear {
   // ellipses of a dense text read it in long runs, not a few bytes each.
   static constexpr size_t kAhead = 4096;
   template <typename Scan>
-  std::span<const size_t> In(Places& p, size_t from, size_t to, size_t limit, Scan&& scan) {
+  std::span<const size_t> In(Kind kind, size_t from, size_t to, size_t limit, Scan&& scan) {
     if (from >= to) return {};
-    if (p.from < p.to && p.from <= from && to <= p.to) return within(p, from, to);
+    Places& p = of(kind);
+    const size_t k = index(kind);
+    if (p.from < p.to && p.from <= from && to <= p.to) return within(p.at[k], from, to);
     if (p.from == p.to || to < p.from || from > p.to) {
-      p.at.clear();
+      for (auto& at : p.at) at.clear();
       p.from = p.to = from;
     }
     if (from < p.from) {
-      std::vector<size_t> before;
+      std::array<std::vector<size_t>, 2> before;
       scan(from, p.from, before);
-      before.insert(before.end(), p.at.begin(), p.at.end());
-      p.at = std::move(before);
+      for (size_t i = 0; i < 2; ++i) {
+        before[i].insert(before[i].end(), p.at[i].begin(), p.at[i].end());
+        p.at[i] = std::move(before[i]);
+      }
       p.from = from;
     }
     if (p.to < to) {
@@ -1060,22 +1073,23 @@ struct HeldForms::Ends::EndsNear {
       scan(p.to, ahead, p.at);
       p.to = ahead;
     }
-    return within(p, from, to);
+    return within(p.at[k], from, to);
   }
   // Whether both kinds were read around [begin, end) as far as reach (and
   // the blanks beside it) and neither stands there: most ellipses of a
   // dense text are passed so.
   bool NoneNear(size_t begin, size_t end, size_t reach, size_t limit) const {
-    const auto none = [](const Places& p, size_t from, size_t to) {
-      return p.from < p.to && p.from <= from && to <= p.to && (p.at.empty() || within(p, from, to).empty());
+    const auto none = [](const Places& p, const std::vector<size_t>& at, size_t from, size_t to) {
+      return p.from < p.to && p.from <= from && to <= p.to && (at.empty() || within(at, from, to).empty());
     };
     const size_t most = ends::kMostBeside + reach;
-    return none(firsts, begin > most ? begin - most : 0, begin) && none(lasts, end, std::min(limit, end + most));
+    return none(of(kFirst), of(kFirst).at[0], begin > most ? begin - most : 0, begin) &&
+           none(of(kLast), of(kLast).at[1], end, std::min(limit, end + most));
   }
-  static std::span<const size_t> within(const Places& p, size_t from, size_t to) {
-    if (p.at.empty()) return {};
-    const auto first = std::lower_bound(p.at.begin(), p.at.end(), from);
-    const auto last = std::lower_bound(first, p.at.end(), to);
+  static std::span<const size_t> within(const std::vector<size_t>& at, size_t from, size_t to) {
+    if (at.empty()) return {};
+    const auto first = std::lower_bound(at.begin(), at.end(), from);
+    const auto last = std::lower_bound(first, at.end(), to);
     return {first, last};
   }
 };
@@ -1102,11 +1116,24 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   while (after < text.size() && after - end < kMostBeside && isBlank(byteAt(text, after))) ++after;
   const size_t reach = kMostQuotedBytes * longest_;
   const auto keyedAs = [&](Kind kind) {
-    return [&, kind](size_t from, size_t to, std::vector<size_t>& out) {
+    return [&, kind](size_t from, size_t to, std::array<std::vector<size_t>, 2>& found) {
+      if (near.together) {
+        for (size_t at = from; at < to; ++at) {
+          bool first = false, last = false;
+          ends_.ForEach(text, at, [&](const Slot& slot) {
+            if (slot.kind == kFirst) first = first || endKeyAt(text, at, slot);
+            if (slot.kind == kLast) last = last || endKeyAt(text, at, slot);
+          });
+          if (first) found[0].push_back(at);
+          if (last) found[1].push_back(at);
+        }
+        return;
+      }
+      std::vector<size_t>& out = found[EndsNear::index(kind)];
       const auto keyed = [&](size_t at) {
-        bool found = false;
-        ends_.ForEach(text, at, [&](const Slot& slot) { found = found || (slot.kind == kind && endKeyAt(text, at, slot)); });
-        return found;
+        bool held = false;
+        ends_.ForEach(text, at, [&](const Slot& slot) { held = held || (slot.kind == kind && endKeyAt(text, at, slot)); });
+        return held;
       };
       // Where the keys begin with few bytes (a token, a request's values),
       // only the places of those bytes are read, each found 16 or 32 at once.
@@ -1119,10 +1146,10 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
       }
       const size_t had = out.size();
       for (const char c : begins) {
-        for (const void* found = std::memchr(text.data() + from, c, to - from); found != nullptr;) {
-          const auto at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
-          if (keyed(at)) out.push_back(at);
-          found = at + 1 < to ? std::memchr(text.data() + at + 1, c, to - at - 1) : nullptr;
+        for (const void* at = std::memchr(text.data() + from, c, to - from); at != nullptr;) {
+          const auto place = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+          if (keyed(place)) out.push_back(place);
+          at = place + 1 < to ? std::memchr(text.data() + place + 1, c, to - place - 1) : nullptr;
         }
       }
       std::sort(out.begin() + static_cast<std::ptrdiff_t>(had), out.end());
@@ -1131,10 +1158,10 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   // The places where a key may begin.
   const size_t keyPlaces = text.size() >= kKeyBytes ? text.size() - kKeyBytes + 1 : 0;
   const std::span<const size_t> firsts =
-      near.In(near.firsts, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
+      near.In(kFirst, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
               keyPlaces, keyedAs(kFirst));
   const std::span<const size_t> lasts =
-      near.In(near.lasts, after, std::min(keyPlaces, after + reach), keyPlaces, keyedAs(kLast));
+      near.In(kLast, after, std::min(keyPlaces, after + reach), keyPlaces, keyedAs(kLast));
   // Most ellipses have no key of a value's first or last bytes within reach.
   if (firsts.empty() && lasts.empty()) return;
   // Of the values whose beginning ends before it and whose end begins
@@ -1211,6 +1238,7 @@ void HeldForms::Ends::Find(std::string_view text, QuotedSpans quoted, SecretRuns
     });
   };
   EndsNear near;
+  near.together = firstsBegin_.size() > kFewBegins && lastsBegin_.size() > kFewBegins;
   const size_t keyPlaces = text.size() >= kKeyBytes ? text.size() - kKeyBytes + 1 : 0;
   // An ellipsis, where it begins: three dots or more (the first of them),
   // "…" (the first of a run), JSON's "\u2026".

@@ -110,6 +110,7 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
         holdQuad(patterns[i]);
         for (const std::string& mail : mailBeginnings(patterns[i])) {
           holdQuad(mail);
+          if (mail[0] == '=') mailBeginsEscaped = true;
           const uint32_t bit = byteAt(mail, 0) << 8 | byteAt(mail, 1);
           pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
         }
@@ -303,6 +304,7 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
       spaceAfterAny(from.spaceAfterAny),
       anchors(from.anchors),
       looseFirsts(std::move(from.looseFirsts)),
+      mailBeginsEscaped(from.mailBeginsEscaped),
       sevens(std::move(from.sevens)),
       sevenShift(from.sevenShift),
       sevensHeld(from.sevensHeld) {
@@ -364,7 +366,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
   forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
+    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart || (b == '=' && mailBeginsEscaped);
     if (!beginsEscape(b)) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = packedKind(static_cast<uint32_t>(kind) | (begins[b] ? kBegins : 0), base64Value(b), hexValue(b));

@@ -236,6 +236,10 @@ struct HeldForms::Matchers {
   // may begin by its seven bytes (AnchorGate).
   bool anchors = false;
   std::vector<unsigned char> looseFirsts;
+  // Whether a form's quoted-printable or Q-word text begins with "=" (the
+  // form's first byte is outside ASCII): "=" is then a byte a form may
+  // begin at.
+  bool mailBeginsEscaped = false;
   // Whether a form may begin at bytes[i] of a text of size bytes (a byte
   // that begins one, a pair of which the next byte ends), where white space
   // of the loose reading stands among the three after it: the text's
