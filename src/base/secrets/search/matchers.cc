@@ -484,6 +484,24 @@ void HeldForms::Matchers::derive(size_t shortest) {
       }
       nibbleTables(escapes, escapeLows, escapeHighs);
       nibbleTables(follows, followLows, followHighs);
+      // A word of triples is the first two characters' values.
+      std::array<bool, 64> firstValues{};
+      std::array<bool, 64> secondValues{};
+      for (size_t word = 0; word < triples.size(); ++word) {
+        if (triples[word] == 0) continue;
+        firstValues[word >> 6] = true;
+        secondValues[word & 63] = true;
+      }
+      // Only bytes from 0x20 to 0x7f are base64 characters in a block: six
+      // high halves, a bit of the tables each, so that no two share one.
+      std::array<bool, 256> firsts{};
+      std::array<bool, 256> seconds{};
+      for (int c = 0x20; c < 0x80; ++c) {
+        firsts[c] = base64Values[c] >= 64 || firstValues[base64Values[c]];
+        seconds[c] = base64Values[c] >= 64 || secondValues[base64Values[c]];
+      }
+      nibbleTables(firsts, tripleFirstLows, tripleFirstHighs);
+      nibbleTables(seconds, tripleSecondLows, tripleSecondHighs);
       wide = true;
     }
   }

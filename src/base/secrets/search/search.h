@@ -285,6 +285,13 @@ struct HeldForms::Matchers {
   alignas(16) std::array<unsigned char, 16> followHighs{};
   alignas(16) std::array<unsigned char, 16> stopLows{};
   alignas(16) std::array<unsigned char, 16> stopHighs{};
+  // The characters that may stand first, and second, in a triple held in
+  // triples (and the bytes the scalar search reads as no base64 character):
+  // most runs of letters in a text begin none, and are not looked up.
+  alignas(16) std::array<unsigned char, 16> tripleFirstLows{};
+  alignas(16) std::array<unsigned char, 16> tripleFirstHighs{};
+  alignas(16) std::array<unsigned char, 16> tripleSecondLows{};
+  alignas(16) std::array<unsigned char, 16> tripleSecondHighs{};
   // The pairs of bytes at which a stop makes the search read byte by byte:
   // a pair a form begins with, an escape's first byte and any byte, a byte
   // that begins a form and an escape or a line break.

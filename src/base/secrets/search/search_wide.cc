@@ -374,6 +374,15 @@ class LongRuns {
     // The base64: three characters in a row, their values worked out
     // where some are asked for (the two before the block's too).
     uint32_t triples = base64 & (base64 << 1 | base64Before >> 31) & (base64 << 2 | base64Before >> 30);
+    if (triples != 0) {
+      // The first two characters of each, in the block (those before it are
+      // not known here).
+      const uint32_t firsts = ~outside(_mm256_shuffle_epi8(wideTableOf(m.tripleFirstLows), low),
+                                       _mm256_shuffle_epi8(wideTableOf(m.tripleFirstHighs), high));
+      const uint32_t seconds = ~outside(_mm256_shuffle_epi8(wideTableOf(m.tripleSecondLows), low),
+                                        _mm256_shuffle_epi8(wideTableOf(m.tripleSecondHighs), high));
+      triples &= (firsts << 2 | 3) & (seconds << 1 | 1);
+    }
     if (triples != 0) triples &= base64Runs.Of(base64, base64Before);
     if (triples != 0) {
       __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
