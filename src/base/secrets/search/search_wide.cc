@@ -374,6 +374,7 @@ class LongRuns {
     // The base64: three characters in a row, their values worked out
     // where some are asked for (the two before the block's too).
     uint32_t triples = base64 & (base64 << 1 | base64Before >> 31) & (base64 << 2 | base64Before >> 30);
+    if (triples != 0) triples &= base64Runs.Of(base64, base64Before);
     if (triples != 0) {
       // The first two characters of each, in the block (those before it are
       // not known here).
@@ -383,7 +384,6 @@ class LongRuns {
                                         _mm256_shuffle_epi8(wideTableOf(m.tripleSecondHighs), high));
       triples &= (firsts << 2 | 3) & (seconds << 1 | 1);
     }
-    if (triples != 0) triples &= base64Runs.Of(base64, base64Before);
     if (triples != 0) {
       __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
       value = _mm256_blendv_epi8(value, _mm256_set1_epi8(62), _mm256_or_si256(is(x, '+'), is(x, '-')));
@@ -396,16 +396,16 @@ class LongRuns {
         base64Values[31] = m.base64Values[bytes[p - 1]] & 0x3f;
       }
     }
-    // Sixteen lanes a step, two gathers of eight: a run of them fills most
-    // blocks it stands in.
+    // Eight lanes a step, a gather: those whose characters may begin a
+    // triple held are few in a block.
     for (uint32_t lanes = triples; lanes != 0;) {
-      const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{15};
+      const auto k = static_cast<size_t>(std::countr_zero(lanes)) & ~size_t{7};
       const unsigned char* const at = base64Values.data() + 32 + k;
-      const uint32_t found = triplesHeld(tripleWords, at) | triplesHeld(tripleWords, at + 8) << 8;
-      for (uint32_t hits = found & (triples >> k) & 0xffff; hits != 0; hits &= hits - 1) {
+      const uint32_t found = triplesHeld(tripleWords, at);
+      for (uint32_t hits = found & (triples >> k) & 0xff; hits != 0; hits &= hits - 1) {
         if (base64BeginsAt(m, bytes, size, p + k + static_cast<size_t>(std::countr_zero(hits)))) return p;
       }
-      lanes &= ~(uint32_t{0xffff} << k);
+      lanes &= ~(uint32_t{0xff} << k);
     }
     base64Before = base64;
     // The hex: four digits in a row, and those across blanks.
