@@ -411,7 +411,9 @@ class LongRuns {
     // The hex: four digits in a row, and those across blanks.
     const uint32_t blanks = ~outside(marks, wideLoad(kBlankMarks));
     const uint32_t hexBlanks = hex | blanks;
-    uint32_t quads = hex & (hex << 1 | hexBefore >> 31) & (hex << 2 | hexBefore >> 30) & (hex << 3 | hexBefore >> 29);
+    // Two digits in a row after two (those of the block before's end too).
+    const uint32_t hexPairs = hex & (hex << 1 | hexBefore >> 31);
+    uint32_t quads = hexPairs & (hexPairs << 2 | (hexBefore & hexBefore << 1) >> 30);
     // Blanks after a digit and before a digit or more blanks (the next
     // bytes, after the last of the 32, are not known here).
     uint32_t spans = blanks & (hex << 1 | hexBefore >> 31) & ((hex | blanks) >> 1 | 1u << 31);
