@@ -1157,11 +1157,15 @@ void HeldForms::Ends::aroundEllipsis(std::string_view text, size_t begin, size_t
   };
   // The places where a key may begin.
   const size_t keyPlaces = text.size() >= kKeyBytes ? text.size() - kKeyBytes + 1 : 0;
-  const std::span<const size_t> firsts =
-      near.In(kFirst, before > reach ? before - reach : 0, before >= kKeyBytes ? before - kKeyBytes + 1 : 0,
-              keyPlaces, keyedAs(kFirst));
-  const std::span<const size_t> lasts =
-      near.In(kLast, after, std::min(keyPlaces, after + reach), keyPlaces, keyedAs(kLast));
+  const size_t firstsFrom = before > reach ? before - reach : 0;
+  const size_t firstsTo = before >= kKeyBytes ? before - kKeyBytes + 1 : 0;
+  const size_t lastsTo = std::min(keyPlaces, after + reach);
+  // Read together, both kinds' places are in the same lists, which reading
+  // further would move: the reach of both is read first, so that neither
+  // list changes while its places are read.
+  if (near.together) near.In(kFirst, std::min(firstsFrom, after), std::max(firstsTo, lastsTo), keyPlaces, keyedAs(kFirst));
+  const std::span<const size_t> firsts = near.In(kFirst, firstsFrom, firstsTo, keyPlaces, keyedAs(kFirst));
+  const std::span<const size_t> lasts = near.In(kLast, after, lastsTo, keyPlaces, keyedAs(kLast));
   // Most ellipses have no key of a value's first or last bytes within reach.
   if (firsts.empty() && lasts.empty()) return;
   // Of the values whose beginning ends before it and whose end begins
