@@ -1,6 +1,7 @@
 #include "base/secrets/secret_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -182,6 +183,12 @@ void SecretRegistry::Exempt(std::string_view value) {
   anchors_.reset();
   ends_.reset();
   words_.reset();
+  stamp_ = nextStamp();
+}
+
+uint64_t SecretRegistry::nextStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SecretRegistry::refresh() const {
@@ -252,12 +259,16 @@ void SecretRegistry::refresh() const {
     throw;
   }
   taken_ = held_.size();
+  stamp_ = nextStamp();
 }
 
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
   refresh();
-  return HeldForms(levels_, anchors_, ends_, words_);
+  // Where nothing is held, a search is cheaper than asking whether the text
+  // was searched before.
+  const bool holds = levels_ != nullptr || anchors_ != nullptr || ends_ != nullptr || words_ != nullptr;
+  return HeldForms(levels_, anchors_, ends_, words_, holds ? stamp_ : 0);
 }
 
 SecretRegistry& HeldSecrets() {

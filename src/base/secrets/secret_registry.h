@@ -100,8 +100,12 @@ class HeldForms {
  private:
   friend class SecretRegistry;
   HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors,
-            std::shared_ptr<const Ends> ends, std::shared_ptr<const Words> words)
-      : levels_(std::move(levels)), anchors_(std::move(anchors)), ends_(std::move(ends)), words_(std::move(words)) {}
+            std::shared_ptr<const Ends> ends, std::shared_ptr<const Words> words, uint64_t stamp)
+      : levels_(std::move(levels)),
+        anchors_(std::move(anchors)),
+        ends_(std::move(ends)),
+        words_(std::move(words)),
+        stamp_(stamp) {}
 
   // Adds to runs the forms text holds as the stream reads it; with inside,
   // where the texts inside it may begin (the least of what each automaton's
@@ -142,6 +146,9 @@ class HeldForms {
   std::shared_ptr<const Anchors> anchors_;
   std::shared_ptr<const Ends> ends_;
   std::shared_ptr<const Words> words_;
+  // What the values held are at this moment, of every registry: another
+  // stamp, other values (search/clean_texts.h).
+  uint64_t stamp_;
 };
 
 class SecretRegistry {
@@ -239,6 +246,10 @@ class SecretRegistry {
   mutable std::shared_ptr<HeldForms::Anchors> anchors_;
   mutable std::shared_ptr<HeldForms::Ends> ends_;
   mutable std::shared_ptr<HeldForms::Words> words_;
+  // Changed whenever the values held by the automata change; no two
+  // registries have one alike.
+  static uint64_t nextStamp();
+  mutable uint64_t stamp_ = nextStamp();
 };
 
 // The one registry of the process: every token, assertion and key the SDK

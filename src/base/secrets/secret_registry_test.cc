@@ -1387,6 +1387,64 @@ TEST(SecretRegistry, ExemptValuesAreNeverHeld) {
   EXPECT_EQ(alone.Hide("/outputs-only-one"), "/outputs-only-one");
 }
 
+// A log repeats its short lines, and the search of one it searched before
+// under the same values is done at once; a value the line holds that comes
+// since, whichever way it is held, hides it the next time, in every
+// registry that holds it and in none that does not.
+TEST(SecretRegistry, SearchesARepeatedLineAgainOnceAValueItHoldsComes) {
+  const std::string token = "tvx1.a0AfB_byC9xQk2LmN0pQrStUvWxYz1234567890";
+  const std::string key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIHx7Qk2LmN0pQrStUvWxYz1234567890abcdefghijklmnopqrstuv u@h";
+  struct Case {
+    const char* name;
+    std::function<void(SecretRegistry&)> add;
+    std::string line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a value", [&](SecretRegistry& r) { r.Add(token); }, "READ 0x284982b5400: " + token,
+       "READ 0x284982b5400: **HIDDEN**"},
+      {"a batch", [&](SecretRegistry& r) { r.AddAll(std::vector<std::string>{"x-other-value", token}); },
+       "token=" + token + " ok", "token=**HIDDEN** ok"},
+      {"a value held by its anchor",
+       [&](SecretRegistry& r) {
+         ASSERT_TRUE(internal::anchorIn(key).has_value());
+         r.AddMany(std::vector<std::string>{key});
+       },
+       "key " + key, "key **HIDDEN**"},
+      {"a short word sent", [](SecretRegistry& r) { r.AddSent("p@ss1"); }, "login p@ss1 refused",
+       "login **HIDDEN** refused"},
+      {"a value the line cuts short", [&](SecretRegistry& r) { r.Add(token); }, "token was tvx1.a0AfB_byC9xQk2LmN",
+       "token was **HIDDEN**"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecretRegistry registry;
+    registry.Add("an-older-secret-value");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(registry.Hide(c.line), c.line);
+    c.add(registry);
+    SecretRegistry other;
+    other.Add("an-older-secret-value");
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(registry.Hide(c.line), c.want);
+      EXPECT_EQ(other.Hide(c.line), c.line);
+    }
+    // Held in the other one too, from its next search on.
+    c.add(other);
+    EXPECT_EQ(other.Hide(c.line), c.want);
+  }
+  // Each thread keeps its own lines: one that another thread searched
+  // clean is hidden here once the value comes.
+  SecretRegistry registry;
+  registry.Add("an-older-secret-value");
+  const std::string line = "WRITE 0x284982b5400: " + token;
+  std::thread([&] {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(registry.Hide(line), line);
+  }).join();
+  registry.Add(token);
+  std::thread([&] { EXPECT_EQ(registry.Hide(line), "WRITE 0x284982b5400: **HIDDEN**"); }).join();
+  EXPECT_EQ(registry.Hide(line), "WRITE 0x284982b5400: **HIDDEN**");
+}
+
 // A server that shortens a long message, a log that keeps a line's first
 // bytes, a display of a token's head and tail: where the text cuts a held
 // value, a run of its beginning or its end long enough not to meet ordinary

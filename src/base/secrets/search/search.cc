@@ -9,6 +9,7 @@
 #include "base/secrets/readings/readings.h"
 #include "base/secrets/rules/ends.h"
 #include "base/secrets/rules/words.h"
+#include "base/secrets/search/clean_texts.h"
 #include "base/secrets/search/search_text.h"
 #include "base/secrets/search/search_wide.h"
 
@@ -206,8 +207,13 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 // Kept apart, as the one call a text's search is (bench/held_secrets_cli.sh counts it).
 [[gnu::noinline]] SecretRuns HeldForms::Find(std::string_view text, QuotedSpans quoted) const {
   SecretRuns runs;
+  if (text.empty()) return runs;
+  // A short line a log repeats is searched once under the same values.
+  internal::CleanTexts::Asked asked;
+  if (quoted.empty() && internal::CleanTexts::Known(stamp_, text, asked)) return runs;
   searchTextInline(text, quoted, 1, runs);
   if (runs.size() > 1) normalise(runs);
+  if (runs.empty()) asked.Clean(text);
   return runs;
 }
 

@@ -10,6 +10,7 @@
 #include "base/secrets/held/forms.h"
 #include "base/secrets/readings/escapes.h"
 #include "base/secrets/readings/inside.h"
+#include "base/secrets/search/clean_texts.h"
 
 namespace tarvix::secrets {
 namespace {
@@ -191,6 +192,46 @@ std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
 // The search that reads most of a text 64 bytes at a time finds exactly
 // the runs the search that reads every byte finds, however many values
 // are held and whatever the text holds around them.
+// A text is known clean from the third time it is told clean under a
+// stamp, and only itself: another stamp, a text that differs from it in any
+// one byte, one cut shorter or one over the size kept are asked again.
+TEST(CleanTexts, KnowsATextToldCleanTwiceAndNoOtherText) {
+  using internal::CleanTexts;
+  const auto known = [](uint64_t stamp, const std::string& text) {
+    CleanTexts::Asked asked;
+    return CleanTexts::Known(stamp, text, asked);
+  };
+  const auto clean = [](uint64_t stamp, const std::string& text) {
+    CleanTexts::Asked asked;
+    EXPECT_FALSE(CleanTexts::Known(stamp, text, asked));
+    asked.Clean(text);
+  };
+  for (const size_t size : {size_t{1}, size_t{3}, size_t{5}, size_t{40}, CleanTexts::kMostBytes}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    for (size_t k = 0; k < size; ++k) text += static_cast<char>('a' + k % 26);
+    const uint64_t stamp = 1000 + size;
+    clean(stamp, text);
+    EXPECT_FALSE(known(stamp, text));
+    clean(stamp, text);
+    EXPECT_TRUE(known(stamp, text));
+    EXPECT_TRUE(known(stamp, text));
+    EXPECT_FALSE(known(stamp + 1, text));
+    EXPECT_FALSE(known(0, text));
+    for (size_t k = 0; k < size; ++k) {
+      std::string other = text;
+      other[k] = '#';
+      EXPECT_FALSE(known(stamp, other)) << k;
+    }
+    if (size > 1) EXPECT_FALSE(known(stamp, text.substr(0, size - 1)));
+  }
+  const std::string longer(CleanTexts::kMostBytes + 1, 'x');
+  clean(7, longer);
+  clean(7, longer);
+  EXPECT_FALSE(known(7, longer));
+  EXPECT_FALSE(known(7, ""));
+}
+
 TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
   std::mt19937 random(21);
   size_t found = 0;
