@@ -265,10 +265,7 @@ void SecretRegistry::refresh() const {
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
   refresh();
-  // Where nothing is held, a search is cheaper than asking whether the text
-  // was searched before.
-  const bool holds = levels_ != nullptr || anchors_ != nullptr || ends_ != nullptr || words_ != nullptr;
-  return HeldForms(levels_, anchors_, ends_, words_, holds ? stamp_ : 0);
+  return HeldForms(levels_, anchors_, ends_, words_, stamp_);
 }
 
 SecretRegistry& HeldSecrets() {

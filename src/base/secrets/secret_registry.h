@@ -247,9 +247,10 @@ class SecretRegistry {
   mutable std::shared_ptr<HeldForms::Ends> ends_;
   mutable std::shared_ptr<HeldForms::Words> words_;
   // Changed whenever the values held by the automata change; no two
-  // registries have one alike.
+  // registries have one alike. 0 while none were ever held, where a search
+  // is cheaper than asking whether the text was searched before.
   static uint64_t nextStamp();
-  mutable uint64_t stamp_ = nextStamp();
+  mutable uint64_t stamp_ = 0;
 };
 
 // The one registry of the process: every token, assertion and key the SDK

@@ -84,12 +84,13 @@ uint64_t hashOf(std::string_view text) {
 
 }  // namespace
 
-bool CleanTexts::Known(uint64_t stamp, std::string_view text, Asked& asked) {
-  if (stamp == 0 || text.empty() || text.size() > kMostBytes) return false;
+bool CleanTexts::known(uint64_t stamp, std::string_view text, Asked& asked) {
   Held& mine = held;
   if (mine.table == nullptr) {
     if (mine.gone) return false;
-    mine.table = new (std::nothrow) Table();
+    // Each slot's own members set, not its bytes, which are read only once
+    // written.
+    mine.table = new (std::nothrow) Table;
     if (mine.table == nullptr) return false;
   }
   const uint64_t hash = hashOf(text);
@@ -101,8 +102,7 @@ bool CleanTexts::Known(uint64_t stamp, std::string_view text, Asked& asked) {
          std::memcmp(slot.bytes.data(), text.data(), text.size()) == 0;
 }
 
-void CleanTexts::Asked::Clean(std::string_view text) const {
-  if (slot_ == nullptr) return;
+void CleanTexts::Asked::clean(std::string_view text) const {
   CleanTextSlot& slot = *slot_;
   if (slot.stamp == stamp_ && slot.hash == hash_) {
     // The second time: the text itself is kept.

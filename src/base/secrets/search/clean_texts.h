@@ -31,10 +31,13 @@ class CleanTexts {
   class Asked {
    public:
     // Notes that text, asked under stamp, holds nothing.
-    void Clean(std::string_view text) const;
+    void Clean(std::string_view text) const {
+      if (slot_ != nullptr) clean(text);
+    }
 
    private:
     friend class CleanTexts;
+    void clean(std::string_view text) const;
     struct CleanTextSlot* slot_ = nullptr;
     uint64_t stamp_ = 0;
     uint64_t hash_ = 0;
@@ -42,7 +45,14 @@ class CleanTexts {
 
   // Whether text was found to hold nothing under stamp; where not, asked
   // is made ready to tell it.
-  static bool Known(uint64_t stamp, std::string_view text, Asked& asked);
+  // Inline: most texts are asked nothing (too long, or nothing held).
+  static bool Known(uint64_t stamp, std::string_view text, Asked& asked) {
+    if (stamp == 0 || text.empty() || text.size() > kMostBytes) return false;
+    return known(stamp, text, asked);
+  }
+
+ private:
+  static bool known(uint64_t stamp, std::string_view text, Asked& asked);
 };
 
 }  // namespace tarvix::secrets::internal
