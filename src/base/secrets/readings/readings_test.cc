@@ -205,7 +205,7 @@ TEST(OtherReadings, KeepOrdinaryText) {
   registry.Add("mot de passe tr\xc3\xa8s s\xc3\xa9" "curis\xc3\xa9");
   const std::string texts[] = {
       "path C:\\ Program\\ Files and 'don'\\''t' x=C3=A8 =?UTF-8?Q?hello_world?= \"\"\"\" done",
-      "correct\\ horse\\ battery\\ stable? no: correct\\ horse battery",
+      "correct\\ horse\\ battery\\ stable? no: correct\\ horse battery, it says",
       "mot de passe tr=C3=A8s s=C3=A9curis=C3=A8",
       "count=10 id=3D4F key=\nvalue \"\"\"\"\"\"\"\"",
       "{\"m\":\"a \\\\ b \\\\\\\\ c\"}",

@@ -205,6 +205,10 @@ TEST(RulesInReadings, FindsAValueCutShortInEveryReading) {
       {"base64 of a JSON text in ASCII", "mot de passe tr\u00e8s s\u00e9curis\u00e9",
        "data " + readingBase64(R"({"pwd":"mot de passe tr\u00e8s s\u00e9cu)") + " (cut)",
        "data eyJwd2QiOiJ**HIDDEN** (cut)"},
+      {"a shell's backslashes (printf %q)", "correct horse battery staple",
+       R"(docker login -u u -p correct\ horse\ battery\ st... failed)", "docker login -u u -p **HIDDEN**... failed"},
+      {"a MIME Q-word", "correct horse battery staple", "=?UTF-8?Q?correct_horse_battery_sta...?=",
+       "=?UTF-8?Q?**HIDDEN**...?="},
   });
 }
 
@@ -218,6 +222,11 @@ TEST(RulesInReadings, FindsAShortValueSentInEveryReading) {
       {"a form's field in UTF-8", "p\u00e4sswd", "login?user=u&password=p%C3%A4sswd failed",
        "login?user=u&password=**HIDDEN** failed"},
       {"Basic credentials", "p@ss1", "Authorization: Basic dTpwQHNzMQ==", "Authorization: Basic dTp**HIDDEN**"},
+      {"POSIX single quotes (set -x)", "it's ok", R"(+ login 'it'\''s ok')", "+ login '**HIDDEN**'"},
+      {"a shell's backslashes", "it's ok", R"(pw=it\'s\ ok x)", "pw=**HIDDEN** x"},
+      {"a MIME Q-word's escape", "p@ss1", "Subject: =?UTF-8?Q?p=40ss1?= isn't", "Subject: =?UTF-8?Q?**HIDDEN**?= isn't"},
+      {"a MIME Q-word's blanks", "hunter2", "Subject: =?UTF-8?Q?pw_hunter2_x?= isn't",
+       "Subject: =?UTF-8?Q?pw_**HIDDEN**_x?= isn't"},
   }, true);
   struct Written {
     const char* name;

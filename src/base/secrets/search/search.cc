@@ -186,6 +186,10 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
   if (inside != std::string_view::npos) {
     findInside(text, inside, level, runs);
     findOtherReadings(text, inside, level, runs);
+  } else if (!scanned && (ends_ != nullptr || words_ != nullptr) && level < kMostLevels) {
+    // No forms held, no first scan: the rules read the readings from the
+    // text's start.
+    findOtherReadings(text, 0, level, runs);
   }
   // Where no automaton of forms read it, no first scan told where escapes
   // may stand.
@@ -242,9 +246,18 @@ void HeldForms::findOtherReadings(std::string_view text, size_t from, size_t lev
     SecretRuns found;
     size_t inside = std::string_view::npos;
     const bool deeper = level + 1 < kMostLevels;
-    findForms(inner.bytes, found, deeper ? &inside : nullptr);
+    const bool scanned = findForms(inner.bytes, found, deeper ? &inside : nullptr);
     if (inside != std::string_view::npos) findInside(inner.bytes, inside, level + 1, found);
     if (deeper) findOtherReadings(inner.bytes, 0, level + 1, found);
+    // The rules read what the reading reads, as they read a text's escapes:
+    // a value cut short, a short word, a long value, inside it too (its
+    // escapes from where the first scan tells, or from its start).
+    if (ends_ != nullptr || words_ != nullptr || levels_ != nullptr) {
+      normalise(found);
+      const SecretRuns forms = found;
+      const size_t escapes = !deeper ? std::string_view::npos : scanned ? inside : 0;
+      applyRules(inner.bytes, {}, level + 1, escapes, true, forms, found);
+    }
     if (quotes) trimEdgeQuotes(inner, found);
     addOuterRuns(inner, found, runs);
   }
