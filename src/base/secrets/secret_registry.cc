@@ -183,7 +183,6 @@ void SecretRegistry::Exempt(std::string_view value) {
   anchors_.reset();
   ends_.reset();
   words_.reset();
-  stamp_ = nextStamp();
 }
 
 uint64_t SecretRegistry::nextStamp() {

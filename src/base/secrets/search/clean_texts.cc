@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace tarvix::secrets::internal {
